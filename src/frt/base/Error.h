@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace frt {
+
+// A failure of a reader or a checker: which rule was broken and where.
+// `offset` is a byte offset into the input or a 32-bit address, as the
+// reader that made the error documents.
+struct Error {
+    std::string what;
+    std::uint64_t offset = 0;
+
+    std::string message() const;
+};
+
+// The failure side of a Result, made by fail(); it converts to any Result<T>.
+struct Failure {
+    Error error;
+};
+
+inline Failure fail(std::string what, std::uint64_t offset)
+{
+    return Failure { Error { std::move(what), offset } };
+}
+
+// A value or the error that stopped it. (A small stand-in for std::expected,
+// which not every compiler the project builds with offers yet.)
+template<typename T>
+class [[nodiscard]] Result {
+public:
+    Result(T value)
+        : m_state(std::in_place_index<0>, std::move(value))
+    {
+    }
+    Result(Failure failure)
+        : m_state(std::in_place_index<1>, std::move(failure.error))
+    {
+    }
+
+    bool has_value() const { return m_state.index() == 0; }
+    explicit operator bool() const { return has_value(); }
+
+    T& value() & { return std::get<0>(m_state); }
+    const T& value() const& { return std::get<0>(m_state); }
+    T&& value() && { return std::get<0>(std::move(m_state)); }
+    T& operator*() & { return value(); }
+    const T& operator*() const& { return value(); }
+    T&& operator*() && { return std::move(*this).value(); }
+    T* operator->() { return &value(); }
+    const T* operator->() const { return &value(); }
+
+    const Error& error() const { return std::get<1>(m_state); }
+    // Passes this result's error on to a result of another type.
+    Failure failure() const { return Failure { error() }; }
+
+private:
+    std::variant<T, Error> m_state;
+};
+
+template<>
+class [[nodiscard]] Result<void> {
+public:
+    Result() = default;
+    Result(Failure failure)
+        : m_error(std::move(failure.error))
+        , m_failed(true)
+    {
+    }
+
+    bool has_value() const { return !m_failed; }
+    explicit operator bool() const { return has_value(); }
+    const Error& error() const { return m_error; }
+    Failure failure() const { return Failure { m_error }; }
+
+private:
+    Error m_error;
+    bool m_failed = false;
+};
+
+std::string hex(std::uint64_t value, int digits = 0);
+
+} // namespace frt
