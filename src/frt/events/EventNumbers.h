@@ -1,0 +1,39 @@
+#pragma once
+
+#include "frt/form/FormDescription.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace frt {
+
+// The events that the run time raises. Each element kind numbers the events
+// it has in its own table; an element's event table holds one slot per number.
+enum class Event : std::uint8_t {
+    Click,
+    DoubleClick,
+    Change,
+    GotFocus,
+    LostFocus,
+    KeyDown,
+    KeyPress,
+    KeyUp,
+    MouseDown,
+    MouseMove,
+    MouseUp,
+    Load,
+    Activate,
+    Deactivate,
+    Paint,
+    Resize,
+    QueryUnload,
+    Unload,
+};
+
+// How many events an element of `kind` has: the slots of its event table.
+std::uint32_t eventCount(ElementKind kind);
+
+// The number of `event` in the table of `kind`, or nullopt when that kind has no such event.
+std::optional<std::uint32_t> eventNumber(ElementKind kind, Event event);
+
+} // namespace frt
