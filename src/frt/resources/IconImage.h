@@ -1,0 +1,82 @@
+#pragma once
+
+#include "frt/base/ByteReader.h"
+#include "frt/base/Error.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace frt {
+
+// An icon image as the executable's resources hold it: a BITMAPINFOHEADER, a
+// colour table, the colour bitmap and the AND mask, each bitmap bottom-up
+// with its rows filled up to a multiple of 4 bytes.
+namespace IconImageLayout {
+inline constexpr std::size_t biSize = 0;
+inline constexpr std::size_t biWidth = 4;
+inline constexpr std::size_t biHeight = 8; // twice the image's height: colour bitmap and mask
+inline constexpr std::size_t biPlanes = 12;
+inline constexpr std::size_t biBitCount = 14;
+inline constexpr std::size_t biCompression = 16;
+inline constexpr std::size_t biSizeImage = 20; // colour bitmap and mask together
+inline constexpr std::size_t biXPelsPerMeter = 24;
+inline constexpr std::size_t biYPelsPerMeter = 28;
+inline constexpr std::size_t biClrUsed = 32;
+inline constexpr std::size_t biClrImportant = 36;
+inline constexpr std::size_t headerSize = 40;
+inline constexpr std::size_t colourEntrySize = 4; // blue, green, red, 0
+inline constexpr std::uint32_t biRgb = 0;
+}
+
+// Bytes of one bitmap row of `width` pixels at `bitCount` bits, filled up to 4.
+std::size_t bitmapRowBytes(int width, int bitCount);
+// The whole encoded image: header, colour table, colour bitmap and mask.
+std::size_t iconImageSize(int width, int height, int bitCount);
+
+struct PaletteColour {
+    std::uint8_t red;
+    std::uint8_t green;
+    std::uint8_t blue;
+    std::string_view name; // as the icon art's legend names it
+};
+
+// The fixed colour tables: black and white for 1 bit; the platform's standard
+// 16 colours in their order for 4 bits; empty for any other bit count.
+std::span<const PaletteColour> standardPalette(int bitCount);
+
+// An icon image before encoding: one palette index and one transparency bit
+// per pixel, rows from top to bottom. A transparent pixel has the AND mask
+// bit set; its colour index is 0.
+struct IconImage {
+    int width = 0;
+    int height = 0;
+    int bitCount = 0; // 1 or 4
+    std::vector<std::uint8_t> indices;
+    std::vector<bool> transparent;
+
+    bool operator==(const IconImage&) const = default;
+};
+
+// Encodes an image with its standard palette. A malformed image (bit count
+// other than 1 or 4, sizes out of range, pixel counts or indices that do not
+// fit) is a programming error of the caller: std::invalid_argument.
+std::vector<std::uint8_t> encodeIconImage(const IconImage& image);
+
+// The fields of an encoded image's header that a group entry repeats.
+struct IconImageHeader {
+    int width = 0;
+    int height = 0; // the image's height: half of biHeight
+    int bitCount = 0;
+    std::uint32_t colourCount = 0; // entries of the colour table
+    std::size_t totalSize = 0; // header, colour table, colour bitmap and mask
+};
+
+// Reads and checks the header of an encoded icon image: biSize 40, one plane,
+// BI_RGB, 1, 4 or 8 bits, sizes from 1 to 256, an even biHeight, and the
+// whole image within `bytes`. Offsets in errors count from `base`.
+Result<IconImageHeader> readIconImageHeader(Bytes bytes, std::uint64_t base = 0);
+
+} // namespace frt
