@@ -116,6 +116,22 @@ constexpr bool isElementKind(std::uint8_t code)
     return code == 0x02 || code == 0x04 || code == 0x0D || code == 0x13;
 }
 
+// The kind's name, for messages; empty for a code that is no known kind.
+constexpr std::string_view elementKindName(ElementKind kind)
+{
+    switch (kind) {
+    case ElementKind::Form:
+        return "form";
+    case ElementKind::Button:
+        return "button";
+    case ElementKind::TextBox:
+        return "text box";
+    case ElementKind::MenuItem:
+        return "menu item";
+    }
+    return {};
+}
+
 // The element class identifier of a kind: its first field is 0x33AD4ED2 + 8 x the kind's code.
 Guid elementClassIdentifier(ElementKind kind);
 

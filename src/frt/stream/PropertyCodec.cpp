@@ -1,0 +1,315 @@
+#include "frt/stream/PropertyCodec.h"
+
+#include "frt/stream/StreamLayout.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace frt::stream {
+
+// The readers below take the fields one after another; these tie that order
+// to the named offsets.
+static_assert(font::characterSet == font::version + 1 && font::flags == font::characterSet + 2
+    && font::weight == font::flags + 1 && font::size == font::weight + 2 && font::faceLength == font::size + 4
+    && font::face == font::faceLength + 1);
+static_assert(picture::signature == picture::length + 4 && picture::fileSize == picture::signature + 4
+    && picture::file == picture::fileSize + 4);
+
+namespace {
+
+std::uint64_t readerBase(const ByteReader& reader) { return reader.offset() - reader.position(); }
+std::uint64_t readerEnd(const ByteReader& reader) { return readerBase(reader) + reader.size(); }
+
+// Fails with a precise text unless `count` more bytes stand before the end of the list.
+bool need(ByteReader& reader, std::uint64_t count, std::string_view what)
+{
+    if (!reader.ok())
+        return false;
+    if (count <= reader.remaining())
+        return true;
+    reader.fail(std::string(what) + " runs past the property list of the block at "
+        + dec(readerBase(reader)) + ": " + dec(count) + " bytes needed at " + dec(reader.offset()) + ", "
+        + dec(reader.remaining()) + " left before " + dec(readerEnd(reader)));
+    return false;
+}
+
+std::string codeText(std::uint8_t code, std::uint64_t at) { return "property " + hex(code, 2) + " at " + dec(at); }
+
+template<typename T>
+Result<std::size_t> requireType(
+    const PropertyValue& value, Encoding encoding, std::size_t size, std::string_view what, std::uint64_t at)
+{
+    if (!std::holds_alternative<T>(value))
+        return fail(std::string(what) + " holds a value of another type than its encoding, "
+                + std::string(encodingName(encoding)),
+            at);
+    return size;
+}
+
+FontDescription readFont(ByteReader& reader, std::string_view what)
+{
+    FontDescription font;
+    if (!need(reader, font::face, what))
+        return font;
+    font.version = reader.u8();
+    font.characterSet = reader.u16();
+    font.flags = reader.u8();
+    font.weight = reader.u16();
+    font.size = reader.u32();
+    std::uint8_t faceLength = reader.u8();
+    if (need(reader, faceLength, std::string(what) + ", face name of " + dec(faceLength) + " bytes,"))
+        font.face = std::string(reader.text(faceLength));
+    return font;
+}
+
+// The picture file is handed on as a view; its pixel rows are never looked at.
+PictureView readPicture(ByteReader& reader, std::string_view what)
+{
+    std::uint64_t lengthAt = reader.offset();
+    if (!need(reader, picture::file, what))
+        return {};
+    std::uint32_t length = reader.u32();
+    if (!need(reader, length, std::string(what) + ", picture length " + dec(length) + " at " + dec(lengthAt) + ","))
+        return {};
+    Bytes signature = reader.bytes(picture::signatureBytes.size());
+    if (!std::equal(signature.begin(), signature.end(), picture::signatureBytes.begin())) {
+        reader.failAt(std::string(what) + ": picture signature at " + dec(lengthAt + picture::signature)
+                + " is not 6C 74 00 00",
+            lengthAt + picture::signature);
+        return {};
+    }
+    std::uint32_t fileSize = reader.u32();
+    if (std::uint64_t { length } != std::uint64_t { fileSize } + picture::lengthOverhead) {
+        reader.failAt(std::string(what) + ": picture length " + dec(length) + " at " + dec(lengthAt)
+                + " is not 8 + the picture file size " + dec(fileSize),
+            lengthAt);
+        return {};
+    }
+    std::uint64_t fileAt = reader.offset();
+    PictureView view { reader.bytes(fileSize) };
+    std::optional<std::uint32_t> ownSize = readU32At(view.file, picture::bmpFileSizeField);
+    if (!ownSize) {
+        reader.failAt(std::string(what) + ": the picture file of " + dec(fileSize) + " bytes at " + dec(fileAt)
+                + " has no BMP file size field",
+            fileAt);
+        return {};
+    }
+    if (*ownSize != fileSize) {
+        reader.failAt(std::string(what) + ": picture file size " + dec(fileSize) + " at "
+                + dec(lengthAt + picture::fileSize) + " differs from the BMP's own file size " + dec(*ownSize)
+                + " at " + dec(fileAt + picture::bmpFileSizeField),
+            fileAt + picture::bmpFileSizeField);
+        return {};
+    }
+    return view;
+}
+
+} // namespace
+
+std::string dec(std::uint64_t value) { return std::to_string(value); }
+
+std::string_view encodingName(Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::CountedText:
+        return "counted text";
+    case Encoding::Colour:
+        return "colour";
+    case Encoding::Int8:
+        return "8-bit integer";
+    case Encoding::Int16:
+        return "16-bit integer";
+    case Encoding::Int32:
+        return "32-bit integer";
+    case Encoding::FourInt16:
+        return "four 16-bit integers";
+    case Encoding::FourInt32:
+        return "four 32-bit integers";
+    case Encoding::Font:
+        return "font description";
+    case Encoding::PictureBlock:
+        return "picture block";
+    }
+    return "unknown encoding";
+}
+
+std::string readCountedText(ByteReader& reader, std::string_view what)
+{
+    if (!need(reader, 2, what))
+        return {};
+    std::uint16_t length = reader.u16();
+    if (!need(reader, std::uint64_t { length } + 1, std::string(what) + ", counted text of " + dec(length) + " bytes,"))
+        return {};
+    std::string text(reader.text(length));
+    std::uint64_t terminatorAt = reader.offset();
+    std::uint8_t terminator = reader.u8();
+    if (terminator != countedText::terminator)
+        reader.failAt(std::string(what) + ": byte " + hex(terminator, 2) + " at "
+                + dec(terminatorAt) + " after its " + dec(length) + " bytes of text is not 0x00",
+            terminatorAt);
+    return text;
+}
+
+PropertyValue readValue(ByteReader& reader, Encoding encoding, std::uint8_t code, std::uint64_t codeOffset)
+{
+    std::string what = codeText(code, codeOffset);
+    switch (encoding) {
+    case Encoding::CountedText:
+        return readCountedText(reader, what);
+    case Encoding::Colour:
+        return need(reader, 4, what) ? Colour { reader.u32() } : Colour {};
+    case Encoding::Int8:
+        return need(reader, 1, what) ? reader.u8() : std::uint8_t {};
+    case Encoding::Int16:
+        return need(reader, 2, what) ? reader.u16() : std::uint16_t {};
+    case Encoding::Int32:
+        return need(reader, 4, what) ? reader.u32() : std::uint32_t {};
+    case Encoding::FourInt16: {
+        Rect16 rect;
+        if (need(reader, 8, what)) {
+            rect.left = reader.u16();
+            rect.top = reader.u16();
+            rect.width = reader.u16();
+            rect.height = reader.u16();
+        }
+        return rect;
+    }
+    case Encoding::FourInt32: {
+        Rect32 rect;
+        if (need(reader, 16, what)) {
+            rect.left = reader.u32();
+            rect.top = reader.u32();
+            rect.width = reader.u32();
+            rect.height = reader.u32();
+        }
+        return rect;
+    }
+    case Encoding::Font:
+        return readFont(reader, what);
+    case Encoding::PictureBlock:
+        return readPicture(reader, what);
+    }
+    reader.failAt(what + " has an encoding the reader does not know", codeOffset);
+    return {};
+}
+
+Result<std::size_t> countedTextSize(std::string_view text, std::string_view what, std::uint64_t at)
+{
+    if (text.size() > countedText::maximumLength)
+        return fail(std::string(what) + " is " + dec(text.size()) + " bytes long; a counted text holds at most "
+                + dec(countedText::maximumLength),
+            at);
+    return countedText::overhead + text.size();
+}
+
+Result<std::size_t> valueSize(Encoding encoding, const PropertyValue& value, std::string_view what, std::uint64_t at)
+{
+    switch (encoding) {
+    case Encoding::CountedText: {
+        const std::string* text = std::get_if<std::string>(&value);
+        if (!text)
+            return requireType<std::string>(value, encoding, 0, what, at);
+        return countedTextSize(*text, what, at);
+    }
+    case Encoding::Colour:
+        return requireType<Colour>(value, encoding, 4, what, at);
+    case Encoding::Int8:
+        return requireType<std::uint8_t>(value, encoding, 1, what, at);
+    case Encoding::Int16:
+        return requireType<std::uint16_t>(value, encoding, 2, what, at);
+    case Encoding::Int32:
+        return requireType<std::uint32_t>(value, encoding, 4, what, at);
+    case Encoding::FourInt16:
+        return requireType<Rect16>(value, encoding, 8, what, at);
+    case Encoding::FourInt32:
+        return requireType<Rect32>(value, encoding, 16, what, at);
+    case Encoding::Font: {
+        const FontDescription* font = std::get_if<FontDescription>(&value);
+        if (!font)
+            return requireType<FontDescription>(value, encoding, 0, what, at);
+        if (font->face.size() > font::maximumFaceLength)
+            return fail(std::string(what) + ": face name of " + dec(font->face.size())
+                    + " bytes; a font holds at most " + dec(font::maximumFaceLength),
+                at);
+        return font::face + font->face.size();
+    }
+    case Encoding::PictureBlock: {
+        const PictureView* view = std::get_if<PictureView>(&value);
+        if (!view)
+            return requireType<PictureView>(value, encoding, 0, what, at);
+        std::uint64_t fileSize = view->file.size();
+        if (fileSize + picture::lengthOverhead > std::numeric_limits<std::uint32_t>::max())
+            return fail(std::string(what) + ": a picture file of " + dec(fileSize)
+                    + " bytes does not fit a 32-bit picture length",
+                at);
+        std::optional<std::uint32_t> ownSize = readU32At(view->file, picture::bmpFileSizeField);
+        if (ownSize != fileSize)
+            return fail(std::string(what) + ": the picture file of " + dec(fileSize)
+                    + " bytes is not a BMP file whose own file size field says so",
+                at);
+        return picture::file + view->file.size();
+    }
+    }
+    return fail(std::string(what) + " has an encoding the writer does not know", at);
+}
+
+void writeCountedText(ByteWriter& writer, std::string_view text)
+{
+    writer.u16(static_cast<std::uint16_t>(text.size()));
+    writer.text(text);
+    writer.u8(countedText::terminator);
+}
+
+void writeValue(ByteWriter& writer, Encoding encoding, const PropertyValue& value)
+{
+    switch (encoding) {
+    case Encoding::CountedText:
+        writeCountedText(writer, std::get<std::string>(value));
+        return;
+    case Encoding::Colour:
+        writer.u32(std::get<Colour>(value).value);
+        return;
+    case Encoding::Int8:
+        writer.u8(std::get<std::uint8_t>(value));
+        return;
+    case Encoding::Int16:
+        writer.u16(std::get<std::uint16_t>(value));
+        return;
+    case Encoding::Int32:
+        writer.u32(std::get<std::uint32_t>(value));
+        return;
+    case Encoding::FourInt16: {
+        const Rect16& rect = std::get<Rect16>(value);
+        for (std::uint16_t field : { rect.left, rect.top, rect.width, rect.height })
+            writer.u16(field);
+        return;
+    }
+    case Encoding::FourInt32: {
+        const Rect32& rect = std::get<Rect32>(value);
+        for (std::uint32_t field : { rect.left, rect.top, rect.width, rect.height })
+            writer.u32(field);
+        return;
+    }
+    case Encoding::Font: {
+        const FontDescription& font = std::get<FontDescription>(value);
+        writer.u8(font.version);
+        writer.u16(font.characterSet);
+        writer.u8(font.flags);
+        writer.u16(font.weight);
+        writer.u32(font.size);
+        writer.u8(static_cast<std::uint8_t>(font.face.size()));
+        writer.text(font.face);
+        return;
+    }
+    case Encoding::PictureBlock: {
+        Bytes file = std::get<PictureView>(value).file;
+        writer.u32(static_cast<std::uint32_t>(file.size() + picture::lengthOverhead));
+        writer.bytes(picture::signatureBytes);
+        writer.u32(static_cast<std::uint32_t>(file.size()));
+        writer.bytes(file); // one bulk copy of the whole file
+        return;
+    }
+    }
+}
+
+} // namespace frt::stream
