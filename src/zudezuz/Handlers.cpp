@@ -1,0 +1,129 @@
+#include "zudezuz/Handlers.h"
+
+#include "frt/records/RecordLayout.h"
+#include "frt/runtime/Interfaces.h"
+#include "frt/runtime/Services.h"
+#include "zudezuz/PasswordCheck.h"
+#include "zudezuz/contents/Identifiers.h"
+#include "zudezuz/contents/Procedures.h"
+
+namespace zudezuz {
+
+using namespace frt;
+
+namespace {
+
+constexpr Ref markerBit = 1;
+constexpr std::int32_t criticalOkBox = 16;
+
+// The program's stored texts; they are never freed.
+BSTR incorrectPasswordText()
+{
+    static const BSTR text = allocString(u"Incorrect password");
+    return text;
+}
+
+BSTR emptyText()
+{
+    static const BSTR text = allocString(u"");
+    return text;
+}
+
+Ref form2Slot()
+{
+    return dataSectionAddress() + records::DataSection::form2Slot;
+}
+
+} // namespace
+
+Status cmdOK_Click(Ref argument)
+{
+    Ref form = 0;
+    Ref element = 0;
+    BSTR text = nullptr;
+    Value prompt, title, helpFile, context;
+
+    ExceptionRegistration registration(
+        procedures::cmdOK_ClickDescriptor,
+        [&] {
+            frtFreeStr(&text);
+            frtFreeObj(&element);
+            frtFreeVarList(4, &prompt, &title, &helpFile, &context);
+        },
+        [&] {
+            if (form != 0)
+                objRelease(form);
+        });
+
+    form = argument & ~markerBit;
+    Status result = static_cast<Status>(argument & markerBit);
+    objAddRef(form);
+    element = 0;
+    text = nullptr;
+    prompt.type = title.type = helpFile.type = context.type = ValueType::Empty;
+
+    // The check: the whole text, read and released before acting on it.
+    Ref textBox = frtObjSet(&element, formElement(form, "txtPassword"));
+    Status status = textBoxReadText(textBox, &text);
+    if (failed(status))
+        frtHresultCheckObj(status, textBox, &interfaces::TextBox::identifier, interfaces::TextBox::textRead);
+    bool matches = isExpectedPassword(stringView(text));
+    frtFreeStr(&text);
+    frtFreeObj(&element);
+
+    if (!matches) {
+        title = helpFile = context = Value::absent();
+        Value stored = Value::referring(incorrectPasswordText());
+        frtVarDup(&prompt, &stored);
+        frtMsgBox(&prompt, criticalOkBox, &title, &helpFile, &context);
+        frtFreeVarList(4, &prompt, &title, &helpFile, &context);
+    } else {
+        if (readWord(form2Slot()) == 0)
+            frtNew2(objectRecordOf(procedures::pictureWindow), form2Slot());
+        Ref pictureWindow = readWord(form2Slot());
+        status = formShow(pictureWindow, Value::ofInt16(1), Value::absent());
+        if (failed(status))
+            frtHresultCheckObj(status, pictureWindow, &ids::form2Interface, interfaces::Form::show);
+    }
+
+    result = 0;
+    return registration.exit(result);
+}
+
+Status Form_Load(Ref argument)
+{
+    Ref form = 0;
+    Ref element = 0;
+
+    ExceptionRegistration registration(
+        procedures::Form_LoadDescriptor, [&] { frtFreeObj(&element); },
+        [&] {
+            if (form != 0)
+                objRelease(form);
+        });
+
+    form = argument & ~markerBit;
+    Status result = static_cast<Status>(argument & markerBit);
+    objAddRef(form);
+    element = 0;
+
+    Ref textBox = frtObjSet(&element, formElement(form, "txtPassword"));
+    Status status = textBoxWriteText(textBox, emptyText());
+    if (failed(status))
+        frtHresultCheckObj(status, textBox, &interfaces::TextBox::identifier, interfaces::TextBox::textWrite);
+    frtFreeObj(&element);
+
+    result = 0;
+    return registration.exit(result);
+}
+
+std::span<const NativeProcedure> nativeProcedures()
+{
+    static constexpr NativeProcedure table[] = {
+        { procedures::cmdOK_Click, cmdOK_Click },
+        { procedures::Form_Load, Form_Load },
+    };
+    return table;
+}
+
+} // namespace zudezuz

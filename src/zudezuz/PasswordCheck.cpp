@@ -1,0 +1,30 @@
+#include "zudezuz/PasswordCheck.h"
+
+#include "zudezuz/PasswordVerifier.h"
+
+#include <sodium.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace zudezuz {
+
+bool isExpectedPassword(std::u16string_view typed)
+{
+    if (sodium_init() < 0)
+        throw std::runtime_error("the password check could not start its hashing library");
+    // The code units as little-endian bytes: the verifier was made the same way.
+    std::vector<unsigned char> bytes;
+    bytes.reserve(typed.size() * 2);
+    for (char16_t unit : typed) {
+        bytes.push_back(static_cast<unsigned char>(unit & 0xFF));
+        bytes.push_back(static_cast<unsigned char>(unit >> 8));
+    }
+    bool matches = crypto_pwhash_str_verify(passwordVerifier, reinterpret_cast<const char*>(bytes.data()),
+                       bytes.size())
+        == 0;
+    sodium_memzero(bytes.data(), bytes.size());
+    return matches;
+}
+
+} // namespace zudezuz
