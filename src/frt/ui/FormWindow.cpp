@@ -1,0 +1,334 @@
+#include "frt/ui/FormWindow.h"
+
+#include "frt/form/PropertyTables.h"
+#include "frt/ui/BmpDecoder.h"
+#include "frt/ui/ClientArea.h"
+#include "frt/ui/ElementEvents.h"
+#include "frt/ui/FontChoice.h"
+#include "frt/ui/Twips.h"
+#include "frt/ui/WindowIcon.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
+
+namespace frt::ui {
+
+namespace {
+
+constexpr std::uint8_t formIndex = 0;
+
+QString latin1(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+
+QColor toQColor(Colour colour) { return QColor(colour.red(), colour.green(), colour.blue()); }
+
+QRect toPixels(const Rect16& place)
+{
+    return QRect(twipsToPixels(place.left), twipsToPixels(place.top), twipsToPixels(place.width),
+        twipsToPixels(place.height));
+}
+
+void setColour(QWidget& widget, QPalette::ColorRole role, Colour colour)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(role, toQColor(colour));
+    widget.setPalette(palette);
+}
+
+// The style would shade a button's face away from its colour; a style sheet paints the face in
+// exactly the back colour, with a frame, a darker face while pressed and a marked frame with the focus.
+void showFaceColour(QPushButton& button, Colour colour)
+{
+    const QColor face = toQColor(colour);
+    setColour(button, QPalette::Button, colour);
+    button.setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 1px solid %2; border-radius: 2px; }"
+                                        "QPushButton:pressed { background-color: %3; }"
+                                        "QPushButton:focus { border: 1px solid palette(highlight); }")
+                             .arg(face.name(), face.darker(250).name(), face.darker(115).name()));
+}
+
+} // namespace
+
+Result<std::unique_ptr<FormWindow>> FormWindow::create(const FormDescription& description, EventListener& listener)
+{
+    std::unique_ptr<FormWindow> window(new FormWindow(listener));
+    if (Result<void> built = window->build(description); !built)
+        return built.failure();
+    return window;
+}
+
+FormWindow::FormWindow(EventListener& listener)
+    : QWidget(nullptr)
+    , m_listener(listener)
+{
+}
+
+FormWindow::~FormWindow()
+{
+    if (m_modalLoop)
+        m_modalLoop->quit();
+}
+
+Result<void> FormWindow::build(const FormDescription& description)
+{
+    const Element& form = description.form;
+    setObjectName(latin1(form.name));
+    if (const std::string* caption = form.get<std::string>(FormProperty::Caption))
+        setWindowTitle(latin1(*caption));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The client area's size is the description's; the window does not resize.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    m_clientArea = new ClientArea(m_listener, this);
+    layout->addWidget(m_clientArea);
+    const Rect32 area = form.get<Rect32>(FormProperty::ClientArea) ? *form.get<Rect32>(FormProperty::ClientArea)
+                                                                     : Rect32 {};
+    m_clientArea->setFixedSize(twipsToPixels(area.width), twipsToPixels(area.height));
+
+    if (const Colour* back = form.get<Colour>(FormProperty::BackColour))
+        setColour(*m_clientArea, QPalette::Window, *back);
+    if (const PictureView* picture = form.get<PictureView>(FormProperty::Picture)) {
+        Result<QImage> image = decodeBmp(picture->file);
+        if (!image)
+            return image.failure();
+        m_clientArea->setPicture(std::move(*image));
+    }
+
+    std::vector<Focusable> focusables;
+    for (const Element& element : description.children) {
+        switch (element.kind) {
+        case ElementKind::Button:
+            addButton(element, focusables);
+            break;
+        case ElementKind::TextBox:
+            addTextBox(element, focusables);
+            break;
+        case ElementKind::MenuItem:
+            addMenuItem(element);
+            break;
+        case ElementKind::Form:
+            break; // a form inside a form has no meaning; it is passed by
+        }
+    }
+    arrangeTabOrder(std::move(focusables));
+
+    // The client area's top-left corner, not the frame's, is the description's left and top.
+    layout->activate();
+    setGeometry(QRect(QPoint(twipsToPixels(area.left), twipsToPixels(area.top)) - m_clientArea->pos(), size()));
+    return {};
+}
+
+void FormWindow::addButton(const Element& element, std::vector<Focusable>& focusables)
+{
+    const std::string* caption = element.get<std::string>(ButtonProperty::Caption);
+    auto* button = new QPushButton(caption ? latin1(*caption) : QString(), m_clientArea);
+    button->setObjectName(latin1(element.name));
+    // Neither the default nor the cancel button: Enter and Escape elsewhere never click it.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    if (const Colour* back = element.get<Colour>(ButtonProperty::BackColour))
+        showFaceColour(*button, *back);
+    if (const Rect16* place = element.get<Rect16>(ButtonProperty::Place))
+        button->setGeometry(toPixels(*place));
+    if (const FontDescription* font = element.get<FontDescription>(ButtonProperty::Font))
+        button->setFont(chooseFont(*font).font);
+
+    const std::uint8_t index = element.index;
+    new ElementEvents(index, m_listener, button);
+    connect(button, &QPushButton::clicked, this, [this, index] { m_listener.raise(index, Event::Click); });
+    if (const std::uint16_t* tabIndex = element.get<std::uint16_t>(ButtonProperty::TabIndex))
+        focusables.push_back({ *tabIndex, button });
+    else
+        focusables.push_back({ std::numeric_limits<std::uint16_t>::max(), button });
+    m_children.push_back({ index, ElementKind::Button, button, nullptr });
+}
+
+void FormWindow::addTextBox(const Element& element, std::vector<Focusable>& focusables)
+{
+    auto* textBox = new QLineEdit(m_clientArea);
+    textBox->setObjectName(latin1(element.name));
+    textBox->setMaxLength(std::numeric_limits<int>::max()); // the description sets no limit
+    textBox->setEchoMode(QLineEdit::Normal);
+    if (const Colour* back = element.get<Colour>(TextBoxProperty::BackColour))
+        setColour(*textBox, QPalette::Base, *back);
+    if (const Rect16* place = element.get<Rect16>(TextBoxProperty::Place))
+        textBox->setGeometry(toPixels(*place));
+    if (const FontDescription* font = element.get<FontDescription>(TextBoxProperty::Font)) {
+        FontChoice choice = chooseFont(*font);
+        textBox->setFont(choice.font);
+        // Without a font that draws symbols, typed characters must not show as letters.
+        if (choice.maskInstead)
+            textBox->setEchoMode(QLineEdit::Password);
+    }
+    if (const std::string* text = element.get<std::string>(TextBoxProperty::Text))
+        textBox->setText(latin1(*text));
+
+    const std::uint8_t index = element.index;
+    new ElementEvents(index, m_listener, textBox);
+    connect(textBox, &QLineEdit::textChanged, this, [this, index] { m_listener.raise(index, Event::Change); });
+    if (const std::uint16_t* tabIndex = element.get<std::uint16_t>(TextBoxProperty::TabIndex))
+        focusables.push_back({ *tabIndex, textBox });
+    else
+        focusables.push_back({ std::numeric_limits<std::uint16_t>::max(), textBox });
+    m_children.push_back({ index, ElementKind::TextBox, textBox, nullptr });
+}
+
+void FormWindow::addMenuItem(const Element& element)
+{
+    if (!m_menuBar) {
+        m_menuBar = new QMenuBar(this);
+        m_menuBar->setNativeMenuBar(false); // the item belongs to this window's own bar
+        layout()->setMenuBar(m_menuBar);
+    }
+    const std::string* caption = element.get<std::string>(MenuItemProperty::Caption);
+    // A direct child of the form: an item on the bar itself, with no menu under it.
+    QAction* action = m_menuBar->addAction(caption ? latin1(*caption) : QString());
+    action->setObjectName(latin1(element.name));
+    const std::uint8_t index = element.index;
+    connect(action, &QAction::triggered, this, [this, index] { m_listener.raise(index, Event::Click); });
+    m_children.push_back({ index, ElementKind::MenuItem, nullptr, action });
+}
+
+void FormWindow::arrangeTabOrder(std::vector<Focusable> focusables)
+{
+    // By tab index; equal indexes (and elements without one) keep their stored order.
+    std::stable_sort(focusables.begin(), focusables.end(),
+        [](const Focusable& a, const Focusable& b) { return a.tabIndex < b.tabIndex; });
+    for (std::size_t i = 1; i < focusables.size(); ++i)
+        setTabOrder(focusables[i - 1].widget, focusables[i].widget);
+    // The focus starts in the first element of the tab order.
+    if (!focusables.empty())
+        focusables.front().widget->setFocus(Qt::OtherFocusReason);
+}
+
+const FormWindow::Child* FormWindow::child(std::uint8_t index, ElementKind kind) const
+{
+    for (const Child& candidate : m_children)
+        if (candidate.index == index && candidate.kind == kind)
+            return &candidate;
+    return nullptr;
+}
+
+QLineEdit* FormWindow::textBox(std::uint8_t elementIndex) const
+{
+    const Child* found = child(elementIndex, ElementKind::TextBox);
+    return found ? static_cast<QLineEdit*>(found->widget) : nullptr;
+}
+
+QPushButton* FormWindow::button(std::uint8_t elementIndex) const
+{
+    const Child* found = child(elementIndex, ElementKind::Button);
+    return found ? static_cast<QPushButton*>(found->widget) : nullptr;
+}
+
+QAction* FormWindow::menuItem(std::uint8_t elementIndex) const
+{
+    const Child* found = child(elementIndex, ElementKind::MenuItem);
+    return found ? found->action : nullptr;
+}
+
+std::optional<std::u16string> FormWindow::text(std::uint8_t elementIndex) const
+{
+    const QLineEdit* box = textBox(elementIndex);
+    if (!box)
+        return std::nullopt;
+    return box->text().toStdU16String();
+}
+
+bool FormWindow::setText(std::uint8_t elementIndex, std::u16string_view text)
+{
+    QLineEdit* box = textBox(elementIndex);
+    if (!box)
+        return false;
+    // Code unit for code unit: no decoding, so nothing (not even a byte order mark) is dropped.
+    box->setText(QStringView(text.data(), static_cast<qsizetype>(text.size())).toString());
+    return true;
+}
+
+bool FormWindow::setIcon(std::span<const std::uint32_t> argb, int width, int height)
+{
+    QIcon icon = iconFromArgb(argb, width, height);
+    if (icon.isNull())
+        return false;
+    setIcon(icon);
+    return true;
+}
+
+void FormWindow::setIcon(const QIcon& icon) { setWindowIcon(icon); }
+
+void FormWindow::showModeless()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void FormWindow::showModal()
+{
+    if (m_modalLoop)
+        return; // already inside its own modal show
+    // Modality is set while the window is hidden; Qt takes it up when the window is shown.
+    if (isVisible())
+        hide();
+    setWindowModality(Qt::ApplicationModal);
+    showModeless();
+
+    QEventLoop loop;
+    m_modalLoop = &loop;
+    QPointer<FormWindow> alive(this);
+    loop.exec(QEventLoop::DialogExec);
+    if (!alive)
+        return;
+    m_modalLoop = nullptr;
+    setWindowModality(Qt::NonModal);
+}
+
+bool FormWindow::isShown() const { return isVisible(); }
+
+bool FormWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        m_listener.raise(formIndex, Event::Activate);
+    else if (event->type() == QEvent::WindowDeactivate)
+        m_listener.raise(formIndex, Event::Deactivate);
+    return QWidget::event(event);
+}
+
+void FormWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_listener.raise(formIndex, Event::Resize);
+}
+
+void FormWindow::closeEvent(QCloseEvent* event)
+{
+    m_listener.raise(formIndex, Event::QueryUnload);
+    m_listener.raise(formIndex, Event::Unload);
+    m_closing = true;
+    event->accept(); // hides the window; the object stays
+}
+
+void FormWindow::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (event->spontaneous())
+        return; // minimised: still shown
+    if (m_modalLoop)
+        m_modalLoop->quit();
+    if (m_closing) {
+        m_closing = false;
+        emit closed();
+    }
+}
+
+} // namespace frt::ui
