@@ -45,7 +45,7 @@ Result<ReadBlock> readBlock(Bytes stream, std::size_t q, std::size_t limit)
     ReadBlock result;
     result.end = last + 1;
     result.element.index = reader.u8();
-    result.element.name = readCountedText(reader, "name of the " + blockText(q));
+    result.element.name = readCountedText(reader, FieldName { FieldName::Of::ElementName, q });
     if (!reader.ok())
         return Failure { *reader.error() };
     result.kindOffset = static_cast<std::size_t>(reader.offset());
@@ -62,6 +62,7 @@ Result<ReadBlock> readBlock(Bytes stream, std::size_t q, std::size_t limit)
 
     std::span<const PropertySpec> table = propertyTable(kind);
     std::optional<std::size_t> previousOrder;
+    result.element.properties.reserve(table.size()); // each code stands at most once
     while (reader.ok() && !reader.atEnd()) {
         std::uint64_t codeAt = reader.offset();
         std::uint8_t code = reader.u8();
@@ -174,6 +175,7 @@ Result<DecodedStream> readFormStream(Bytes input, std::uint32_t recordedSize)
 
     // Steps 4 and 5: the children, each behind its link byte, up to the closing link byte.
     std::vector<Element>& children = decoded.description.children;
+    children.reserve(decoded.header.childCount);
     std::size_t p = form->end;
     while (p != closingAt) {
         std::uint8_t linkByte = stream[p];

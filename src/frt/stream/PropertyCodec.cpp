@@ -20,20 +20,21 @@ namespace {
 std::uint64_t readerBase(const ByteReader& reader) { return reader.offset() - reader.position(); }
 std::uint64_t readerEnd(const ByteReader& reader) { return readerBase(reader) + reader.size(); }
 
-// Fails with a precise text unless `count` more bytes stand before the end of the list.
-bool need(ByteReader& reader, std::uint64_t count, std::string_view what)
+// Fails with a precise text unless `count` more bytes stand before the end of
+// the list. `what` makes the field's description, only when it is needed.
+template<typename Describe>
+bool need(ByteReader& reader, std::uint64_t count, Describe what)
 {
     if (!reader.ok())
         return false;
     if (count <= reader.remaining())
         return true;
-    reader.fail(std::string(what) + " runs past the property list of the block at "
+    reader.fail(what() + " runs past the property list of the block at "
         + dec(readerBase(reader)) + ": " + dec(count) + " bytes needed at " + dec(reader.offset()) + ", "
         + dec(reader.remaining()) + " left before " + dec(readerEnd(reader)));
     return false;
 }
 
-std::string codeText(std::uint8_t code, std::uint64_t at) { return "property " + hex(code, 2) + " at " + dec(at); }
 
 template<typename T>
 Result<std::size_t> requireType(
@@ -46,10 +47,10 @@ Result<std::size_t> requireType(
     return size;
 }
 
-FontDescription readFont(ByteReader& reader, std::string_view what)
+FontDescription readFont(ByteReader& reader, const FieldName& field)
 {
     FontDescription font;
-    if (!need(reader, font::face, what))
+    if (!need(reader, font::face, [&] { return field.text(); }))
         return font;
     font.version = reader.u8();
     font.characterSet = reader.u16();
@@ -57,30 +58,31 @@ FontDescription readFont(ByteReader& reader, std::string_view what)
     font.weight = reader.u16();
     font.size = reader.u32();
     std::uint8_t faceLength = reader.u8();
-    if (need(reader, faceLength, std::string(what) + ", face name of " + dec(faceLength) + " bytes,"))
+    if (need(reader, faceLength, [&] { return field.text() + ", face name of " + dec(faceLength) + " bytes,"; }))
         font.face = std::string(reader.text(faceLength));
     return font;
 }
 
 // The picture file is handed on as a view; its pixel rows are never looked at.
-PictureView readPicture(ByteReader& reader, std::string_view what)
+PictureView readPicture(ByteReader& reader, const FieldName& field)
 {
     std::uint64_t lengthAt = reader.offset();
-    if (!need(reader, picture::file, what))
+    if (!need(reader, picture::file, [&] { return field.text(); }))
         return {};
     std::uint32_t length = reader.u32();
-    if (!need(reader, length, std::string(what) + ", picture length " + dec(length) + " at " + dec(lengthAt) + ","))
+    if (!need(reader, length,
+            [&] { return field.text() + ", picture length " + dec(length) + " at " + dec(lengthAt) + ","; }))
         return {};
     Bytes signature = reader.bytes(picture::signatureBytes.size());
     if (!std::equal(signature.begin(), signature.end(), picture::signatureBytes.begin())) {
-        reader.failAt(std::string(what) + ": picture signature at " + dec(lengthAt + picture::signature)
+        reader.failAt(field.text() + ": picture signature at " + dec(lengthAt + picture::signature)
                 + " is not 6C 74 00 00",
             lengthAt + picture::signature);
         return {};
     }
     std::uint32_t fileSize = reader.u32();
     if (std::uint64_t { length } != std::uint64_t { fileSize } + picture::lengthOverhead) {
-        reader.failAt(std::string(what) + ": picture length " + dec(length) + " at " + dec(lengthAt)
+        reader.failAt(field.text() + ": picture length " + dec(length) + " at " + dec(lengthAt)
                 + " is not 8 + the picture file size " + dec(fileSize),
             lengthAt);
         return {};
@@ -89,13 +91,13 @@ PictureView readPicture(ByteReader& reader, std::string_view what)
     PictureView view { reader.bytes(fileSize) };
     std::optional<std::uint32_t> ownSize = readU32At(view.file, picture::bmpFileSizeField);
     if (!ownSize) {
-        reader.failAt(std::string(what) + ": the picture file of " + dec(fileSize) + " bytes at " + dec(fileAt)
+        reader.failAt(field.text() + ": the picture file of " + dec(fileSize) + " bytes at " + dec(fileAt)
                 + " has no BMP file size field",
             fileAt);
         return {};
     }
     if (*ownSize != fileSize) {
-        reader.failAt(std::string(what) + ": picture file size " + dec(fileSize) + " at "
+        reader.failAt(field.text() + ": picture file size " + dec(fileSize) + " at "
                 + dec(lengthAt + picture::fileSize) + " differs from the BMP's own file size " + dec(*ownSize)
                 + " at " + dec(fileAt + picture::bmpFileSizeField),
             fileAt + picture::bmpFileSizeField);
@@ -133,18 +135,26 @@ std::string_view encodingName(Encoding encoding)
     return "unknown encoding";
 }
 
-std::string readCountedText(ByteReader& reader, std::string_view what)
+std::string FieldName::text() const
 {
-    if (!need(reader, 2, what))
+    if (of == Of::ElementName)
+        return "name of the block at " + dec(at);
+    return "property " + hex(code, 2) + " at " + dec(at);
+}
+
+std::string readCountedText(ByteReader& reader, const FieldName& field)
+{
+    if (!need(reader, 2, [&] { return field.text(); }))
         return {};
     std::uint16_t length = reader.u16();
-    if (!need(reader, std::uint64_t { length } + 1, std::string(what) + ", counted text of " + dec(length) + " bytes,"))
+    if (!need(reader, std::uint64_t { length } + 1,
+            [&] { return field.text() + ", counted text of " + dec(length) + " bytes,"; }))
         return {};
     std::string text(reader.text(length));
     std::uint64_t terminatorAt = reader.offset();
     std::uint8_t terminator = reader.u8();
     if (terminator != countedText::terminator)
-        reader.failAt(std::string(what) + ": byte " + hex(terminator, 2) + " at "
+        reader.failAt(field.text() + ": byte " + hex(terminator, 2) + " at "
                 + dec(terminatorAt) + " after its " + dec(length) + " bytes of text is not 0x00",
             terminatorAt);
     return text;
@@ -152,10 +162,11 @@ std::string readCountedText(ByteReader& reader, std::string_view what)
 
 PropertyValue readValue(ByteReader& reader, Encoding encoding, std::uint8_t code, std::uint64_t codeOffset)
 {
-    std::string what = codeText(code, codeOffset);
+    const FieldName field { FieldName::Of::Property, codeOffset, code };
+    auto what = [&] { return field.text(); };
     switch (encoding) {
     case Encoding::CountedText:
-        return readCountedText(reader, what);
+        return readCountedText(reader, field);
     case Encoding::Colour:
         return need(reader, 4, what) ? Colour { reader.u32() } : Colour {};
     case Encoding::Int8:
@@ -185,11 +196,11 @@ PropertyValue readValue(ByteReader& reader, Encoding encoding, std::uint8_t code
         return rect;
     }
     case Encoding::Font:
-        return readFont(reader, what);
+        return readFont(reader, field);
     case Encoding::PictureBlock:
-        return readPicture(reader, what);
+        return readPicture(reader, field);
     }
-    reader.failAt(what + " has an encoding the reader does not know", codeOffset);
+    reader.failAt(field.text() + " has an encoding the reader does not know", codeOffset);
     return {};
 }
 

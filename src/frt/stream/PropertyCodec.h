@@ -20,9 +20,18 @@ std::string_view encodingName(Encoding encoding);
 // Decimal, for offsets and lengths in error texts.
 std::string dec(std::uint64_t value);
 
+// Names a field in error texts; the text is made only when there is an error.
+struct FieldName {
+    enum class Of { Property, ElementName };
+    Of of;
+    std::uint64_t at; // where the property's code stands, or where the element's block starts
+    std::uint8_t code = 0;
+
+    std::string text() const; // "property 0x24 at 131", "name of the block at 236"
+};
+
 // Counted text, checked against the end of the reader and for its closing 0x00.
-// `what` names the field in errors ("name of the block at 161").
-std::string readCountedText(ByteReader& reader, std::string_view what);
+std::string readCountedText(ByteReader& reader, const FieldName& field);
 
 // The value of one property record; `codeOffset` is where its code stands.
 PropertyValue readValue(ByteReader& reader, Encoding encoding, std::uint8_t code, std::uint64_t codeOffset);
