@@ -47,6 +47,16 @@ TEST_F(SymbolFont, TheSymbolFaceIsReplacedByAnInstalledDingbatFontWithoutMerging
     EXPECT_FALSE(choice.font.italic());
 }
 
+TEST_F(SymbolFont, WithoutAnySymbolFontTheTextBoxMasksInstead)
+{
+    const FontDescription wingdings { .characterSet = FontDescription::symbolCharacterSet, .weight = 700,
+        .size = 97500, .face = "Wingdings 2" };
+    // Neither a missing font nor one that Qt would replace by another counts.
+    const char* const none[] = { "No Such Symbol Font", "DejaVu Sans Mono Nonexistent" };
+    EXPECT_TRUE(symbolSubstitute(QStringLiteral("Wingdings 2"), none).isEmpty());
+    EXPECT_TRUE(chooseFont(wingdings, none).maskInstead);
+}
+
 TEST_F(SymbolFont, OtherFacesAreLeftToFontconfigWithTheirSizeWeightAndStyle)
 {
     FontDescription comic { .characterSet = 161, .weight = 700, .size = 112500, .face = "Comic Sans MS" };

@@ -18,11 +18,6 @@ inline constexpr std::uint8_t underline = 0x04;
 inline constexpr std::uint8_t strikethrough = 0x08;
 }
 
-// Installed fonts known to map the typed characters (ASCII) to dingbats; the
-// URW one comes with fonts-urw-base35. Symbol fonts that map letters to Greek
-// letters do not qualify: those still show letters.
-constexpr const char* symbolFonts[] = { "D050000L", "Dingbats" };
-
 QFont withoutMerging(const QString& family)
 {
     QFont font(family);
@@ -50,23 +45,25 @@ bool drawsTypedCharacters(const QString& family)
 
 } // namespace
 
-QString symbolSubstitute(const QString& face)
+QString symbolSubstitute(const QString& face, std::span<const char* const> candidates)
 {
     // The face itself, where it is installed, is the best stand-in for itself.
     if (QFontDatabase::writingSystems(face).contains(QFontDatabase::Symbol) && drawsTypedCharacters(face))
         return face;
-    for (const char* candidate : symbolFonts)
+    for (const char* candidate : candidates)
         if (drawsTypedCharacters(QString::fromLatin1(candidate)))
             return QString::fromLatin1(candidate);
     return {};
 }
 
-FontChoice chooseFont(const FontDescription& description)
+FontChoice chooseFont(const FontDescription& description) { return chooseFont(description, dingbatFonts); }
+
+FontChoice chooseFont(const FontDescription& description, std::span<const char* const> symbolCandidates)
 {
     FontChoice choice;
     const QString face = QString::fromLatin1(description.face.data(), static_cast<qsizetype>(description.face.size()));
     if (description.characterSet == FontDescription::symbolCharacterSet) {
-        const QString substitute = symbolSubstitute(face);
+        const QString substitute = symbolSubstitute(face, symbolCandidates);
         choice.maskInstead = substitute.isEmpty();
         choice.font = withoutMerging(substitute.isEmpty() ? face : substitute);
     } else {

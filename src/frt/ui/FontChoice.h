@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QString>
 
+#include <span>
+
 namespace frt::ui {
 
 // The Qt font that shows a stored font description, after substitution.
@@ -22,7 +24,17 @@ struct FontChoice {
 // character ever falls back to a font with letters.
 FontChoice chooseFont(const FontDescription& description);
 
-// The installed font that stands in for a symbol face, or an empty string when there is none.
-QString symbolSubstitute(const QString& face);
+// Installed fonts known to map the typed characters (ASCII) to dingbats, in the
+// order they are tried; the URW one comes with fonts-urw-base35. Symbol fonts that
+// map letters to Greek letters do not qualify: those still show letters.
+inline constexpr const char* dingbatFonts[] = { "D050000L", "Dingbats" };
+
+// The installed font that stands in for a symbol face: the face itself where it is an
+// installed symbol font, else the first of `candidates` that draws every typed character;
+// an empty string when there is none.
+QString symbolSubstitute(const QString& face, std::span<const char* const> candidates = dingbatFonts);
+
+// As chooseFont, with the symbol font candidates given.
+FontChoice chooseFont(const FontDescription& description, std::span<const char* const> symbolCandidates);
 
 } // namespace frt::ui
