@@ -1,0 +1,53 @@
+#pragma once
+
+#include "frt/records/RecordLayout.h"
+#include "frt/runtime/Runtime.h"
+#include "runtime/ProgramImageFixture.h"
+#include "support/FakeUi.h"
+#include "zudezuz/Handlers.h"
+
+#include <gtest/gtest.h>
+
+namespace testing_support {
+
+// The program started from its image on a scripted windowing system.
+class RuntimeFixture : public ::testing::Test {
+protected:
+    static constexpr std::uint8_t cmdOK = 1;       // element index in the password window's stream
+    static constexpr std::uint8_t txtPassword = 2;
+
+    void startProgram(std::span<const frt::NativeProcedure> procedures = zudezuz::nativeProcedures())
+    {
+        auto created = frt::Runtime::create(loadOrFail(programImage()), procedures, ui);
+        ASSERT_TRUE(created) << created.error().message();
+        runtime = std::move(*created);
+        runtime->start();
+        form1 = runtime->instanceOf(0);
+        passwordWindow = ui.window("Form1");
+        ASSERT_NE(passwordWindow, nullptr);
+    }
+
+    void TearDown() override { runtime.reset(); }
+
+    void type(std::u16string_view text) { passwordWindow->setText(txtPassword, text); }
+    void click() { passwordWindow->raise(cmdOK, frt::Event::Click); }
+    std::u16string typed() const { return *passwordWindow->text(txtPassword); }
+    frt::Ref form2Slot() const
+    {
+        return *runtime->memory().read32(runtime->program().project.dataSection + frt::records::DataSection::form2Slot);
+    }
+    frt::Ref textBoxElement() const
+    {
+        // Holds and releases once, so the count seen by tests stays the run time's own.
+        frt::Ref element = runtime->elementOf(form1, "txtPassword");
+        runtime->release(element);
+        return element;
+    }
+
+    FakeUi ui;
+    std::unique_ptr<frt::Runtime> runtime;
+    frt::Ref form1 = 0;
+    FakeWindow* passwordWindow = nullptr;
+};
+
+} // namespace testing_support
