@@ -26,6 +26,8 @@ std::string blockText(std::size_t q) { return "block at " + dec(q); }
 // can run into it, and an 0xFF inside a value is never taken for the end of the list.
 Result<ReadBlock> readBlock(Bytes stream, std::size_t q, std::size_t limit)
 {
+    if (q >= limit)
+        return fail(blockText(q) + ": starts at or past the closing link byte at " + dec(limit), q);
     std::optional<std::uint32_t> length = readU32At(stream, q);
     if (!length)
         return fail(blockText(q) + ": its length field runs past the end of the stream at " + dec(stream.size()), q);
