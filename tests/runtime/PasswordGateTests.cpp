@@ -31,6 +31,15 @@ TEST_F(PasswordGate, LoadEmptiesTheTextBoxBeforeTheWindowIsShown)
     EXPECT_EQ(ui.window("Form2"), nullptr);
 }
 
+TEST_F(PasswordGate, BothWindowsCarryTheImagesIcon)
+{
+    const std::vector<std::pair<int, int>> images = { { 32, 32 }, { 32, 32 }, { 16, 16 } };
+    EXPECT_EQ(passwordWindow->icons, images);
+    type(u"Zk0zJo6pUi");
+    click();
+    EXPECT_EQ(ui.window("Form2")->icons, images);
+}
+
 struct Mismatch {
     const char* name;
     std::u16string_view text;

@@ -213,6 +213,8 @@ Runtime::Form& Runtime::instantiate(std::size_t objectIndex)
     if (!window)
         throw RuntimeError(statusUnexpected, 0, {}, 0, "window " + info.name + ": " + window.error().message());
     form->window = std::move(*window);
+    for (const DecodedIcon& icon : m_program.icons)
+        form->window->setIcon(icon.argb, icon.width, icon.height);
     m_forms[objectIndex] = std::move(form);
     return *m_forms[objectIndex];
 }

@@ -75,6 +75,21 @@ Result<void> decodeEntryPoint(LoadedProgram& program)
     return {};
 }
 
+// The icon group that the windows show, read through the resource directory.
+Result<void> readIcons(LoadedProgram& program)
+{
+    const AddressSpace& memory = program.memory;
+    Ref base = program.imageBase;
+    ResourceReader resources(
+        [&memory, base](std::uint32_t rva, std::uint32_t size) { return memory.view(base + rva, size); },
+        program.resourceDirectory - base, program.resourceDirectorySize);
+    Result<std::vector<DecodedIcon>> icons = readIconGroup(resources);
+    if (!icons)
+        return fail("icon group: " + icons.error().what, icons.error().offset);
+    program.icons = std::move(*icons);
+    return {};
+}
+
 } // namespace
 
 Result<Operation> LoadedProgram::operationThroughJump(Ref jump) const
@@ -138,6 +153,10 @@ Result<LoadedProgram> loadProgram(Bytes file, Ref base)
         if (decoded->description.form.name != form.name)
             return fail("stream of " + form.name + " describes the form " + decoded->description.form.name, form.stream);
         program.streams.push_back(std::move(*decoded));
+    }
+    if (program.resourceDirectory != 0) {
+        if (auto icons = readIcons(program); !icons)
+            return icons.failure();
     }
     return program;
 }

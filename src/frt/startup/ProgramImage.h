@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frt/base/ByteReader.h"
+#include "frt/resources/ResourceReader.h"
 #include "frt/runtime/AddressSpace.h"
 #include "frt/runtime/Operations.h"
 #include "frt/startup/Project.h"
@@ -25,6 +26,7 @@ struct LoadedProgram {
     Ref entryArgument = 0;     // what the entry point hands to frtMain: the project header
     Project project;
     std::vector<DecodedStream> streams; // each form's decoded description, in form order
+    std::vector<DecodedIcon> icons;     // the images of icon group 1; empty without one
 
     std::optional<Operation> operationAt(Ref address) const
     {
@@ -38,7 +40,7 @@ struct LoadedProgram {
 // Checks and maps the image at `base` (0: its preferred base), binds every
 // import by name to the run time's operation, decodes the entry point (push
 // the project header, call frtMain's import jump), walks the start-up
-// description and reads each form's stream.
+// description, reads each form's stream and decodes the icon group.
 Result<LoadedProgram> loadProgram(Bytes file, Ref base = 0);
 
 } // namespace frt

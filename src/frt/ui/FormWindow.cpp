@@ -257,10 +257,12 @@ bool FormWindow::setText(std::uint8_t elementIndex, std::u16string_view text)
 
 bool FormWindow::setIcon(std::span<const std::uint32_t> argb, int width, int height)
 {
-    QIcon icon = iconFromArgb(argb, width, height);
-    if (icon.isNull())
+    QIcon image = iconFromArgb(argb, width, height);
+    if (image.isNull())
         return false;
-    setIcon(icon);
+    for (QSize size : image.availableSizes())
+        m_icon.addPixmap(image.pixmap(size));
+    setIcon(m_icon);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "frt/ui/Window.h"
 
+#include <QIcon>
 #include <QWidget>
 
 class QAction;
@@ -78,6 +79,7 @@ private:
     std::vector<Child> m_children;
     QEventLoop* m_modalLoop = nullptr;
     bool m_closing = false;
+    QIcon m_icon; // every image added so far, one per size
 };
 
 } // namespace frt::ui

@@ -29,8 +29,8 @@ public:
     // Replaces the whole text; false when there is no such text box.
     virtual bool setText(std::uint8_t elementIndex, std::u16string_view text) = 0;
 
-    // The window icon from 32-bit ARGB pixels, row by row from the top; false when
-    // the buffer does not hold width x height pixels.
+    // Adds one image, 32-bit ARGB pixels row by row from the top, to the window
+    // icon; false when the buffer does not hold width x height pixels.
     virtual bool setIcon(std::span<const std::uint32_t> argb, int width, int height) = 0;
 };
 
