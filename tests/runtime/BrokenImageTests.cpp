@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, BrokenImage,
                 patch32(f, list, form1Form.eventTable);
             },
             "list of handled events entry 0 designates no event entry's jump" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(BrokenImage, EveryTruncationIsRefusedWithoutReadingOutOfBounds)
 {

@@ -96,9 +96,9 @@ TEST_F(EventDelivery, EveryEventTheWindowsRaiseRunsNothingButTheClickAndTheLoad)
         Event::KeyDown, Event::KeyPress, Event::KeyUp, Event::MouseDown, Event::MouseMove, Event::MouseUp,
         Event::Activate, Event::Deactivate, Event::Paint, Event::Resize, Event::QueryUnload, Event::Unload };
     for (Event event : all) {
-        for (std::uint8_t index : { 0, 1, 2 })
+        for (std::uint8_t index : std::initializer_list<std::uint8_t> { 0, 1, 2 })
             passwordWindow->raise(index, event);
-        for (std::uint8_t index : { 0, 1 })
+        for (std::uint8_t index : std::initializer_list<std::uint8_t> { 0, 1 })
             ui.window("Form2")->raise(index, event);
     }
     EXPECT_EQ(calls, (std::vector<Call> { { "cmdOK_Click", form1 + 1 } }));
@@ -126,14 +126,14 @@ TEST_F(EventDelivery, SinksAndEntriesFollowTheElementPlaces)
     }
     EXPECT_EQ(formInfo(0).instanceSize, 72u);
     EXPECT_EQ(formInfo(1).instanceSize, 68u);
-    const ElementInfo& cmdOK = formInfo(0).elements[1];
+    const ElementInfo& button = formInfo(0).elements[1];
     const ElementInfo& form = formInfo(0).elements[2];
     auto entryOf = [&](const ElementInfo& element, std::uint32_t number) {
         return *decodeEventEntry(memory, *memory.read32(element.eventTable + EventTable::events + 4 * number));
     };
-    EXPECT_EQ(entryOf(cmdOK, 0).constant, 0x37u);
+    EXPECT_EQ(entryOf(button, 0).constant, 0x37u);
     EXPECT_EQ(entryOf(form, 6).constant, 0x3Bu);
-    EXPECT_EQ(entryOf(cmdOK, 0).jump, formInfo(0).handledEvents[0]);
+    EXPECT_EQ(entryOf(button, 0).jump, formInfo(0).handledEvents[0]);
     EXPECT_EQ(entryOf(form, 6).jump, formInfo(0).handledEvents[1]);
 }
 

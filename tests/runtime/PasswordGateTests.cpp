@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, PasswordMismatch,
         Mismatch { "trailingBlank", u"Zk0zJo6pUi " }, Mismatch { "leadingBlank", u" Zk0zJo6pUi" },
         Mismatch { "firstNine", u"Zk0zJo6pU" }, Mismatch { "fullWidth", u"Ｚk0zJo6pUi" },
         Mismatch { "typedInUpperCase", u"ZK0ZJO6PUI" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(PasswordGate, ExactPasswordShowsThePictureWindowModallyUntilItIsClosed)
 {

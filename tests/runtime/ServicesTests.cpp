@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StrCmp,
         StrCmpCase { "nullAndNull", std::nullopt, std::nullopt, true },
         StrCmpCase { "nullAndText", std::nullopt, u"a", false },
         StrCmpCase { "embeddedNul", std::u16string_view(u"a\0b", 3), u"a", false }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(Text, KeepsAnExplicitLengthAndATerminatingNul)
 {
