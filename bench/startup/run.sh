@@ -39,10 +39,10 @@ load_ir=${load_ir:-0}
 # Wall time: both in one paired run.
 if command -v hyperfine >/dev/null; then
     hyperfine -N --warmup 5 --runs "$runs" --export-json "$work/wall.json" "$bare" "$probe" >/dev/null 2>&1
-    read -r bare_ms probe_ms bare_sd probe_sd < <(python3 -c '
+    read -r bare_ms probe_ms bare_sd probe_sd bare_min probe_min < <(python3 -c '
 import json, sys
 r = json.load(open(sys.argv[1]))["results"]
-print(*("%.2f" % (x["mean"] * 1000) for x in r), *("%.2f" % (x["stddev"] * 1000) for x in r))' "$work/wall.json")
+print(*("%.2f" % (x[key] * 1000) for key in ("mean", "stddev", "min") for x in r))' "$work/wall.json")
     wall_tool=hyperfine
 else
     now() { date +%s%N; }
@@ -53,7 +53,7 @@ else
     done
     bare_ms=$(awk -v t="$bare_ns" -v n="$runs" 'BEGIN { printf "%.2f", t / n / 1e6 }')
     probe_ms=$(awk -v t="$probe_ns" -v n="$runs" 'BEGIN { printf "%.2f", t / n / 1e6 }')
-    bare_sd=- probe_sd=-
+    bare_sd=- probe_sd=- bare_min=- probe_min=-
     wall_tool="shell loop"
 fi
 
@@ -65,12 +65,14 @@ bare_kib=$(peak "$bare")
 probe_kib=$(peak "$probe")
 
 awk -v bi="$bare_ir" -v pi="$probe_ir" -v li="$load_ir" \
-    -v bm="$bare_ms" -v pm="$probe_ms" -v bs="$bare_sd" -v ps="$probe_sd" -v tool="$wall_tool" -v runs="$runs" \
+    -v bm="$bare_ms" -v pm="$probe_ms" -v bs="$bare_sd" -v ps="$probe_sd" -v bn="$bare_min" -v pn="$probe_min" -v tool="$wall_tool" -v runs="$runs" \
     -v bk="$bare_kib" -v pk="$probe_kib" 'BEGIN {
     printf "%-28s %16s %16s %8s\n", "start-up to the first paint", "bare Qt", "program", "ratio"
     printf "%-28s %16.0f %16.0f %8.3f\n", "instructions (callgrind)", bi, pi, pi / bi
     printf "%-28s %16s %16.0f %8.3f\n", "  less frt::loadProgram", "", pi - li, (pi - li) / bi
     printf "%-28s %16s %16s %8.3f\n", "wall ms (" tool ", " runs ")", bm " +- " bs, pm " +- " ps, pm / bm
+    if (bn != "-")
+        printf "%-28s %16s %16s %8.3f\n", "  fastest run ms", bn, pn, pn / bn
     printf "%-28s %16.1f %16.1f %8s\n", "peak RSS MiB", bk / 1024, pk / 1024, sprintf("%+.1f", (pk - bk) / 1024)
     printf "frt::loadProgram: %.0f instructions, %.1f%% of the program'"'"'s start-up\n", li, 100 * li / pi
 }'
