@@ -37,6 +37,8 @@ public:
     std::span<const std::uint8_t> memory() const { return m_memory; }
     std::span<std::uint8_t> memory() { return m_memory; }
     const std::vector<Region>& regions() const { return m_regions; }
+    // Hands the memory over, for a caller that keeps it in an address space of its own.
+    std::vector<std::uint8_t> takeMemory() && { return std::move(m_memory); }
 
     bool contains(std::uint32_t address, std::uint32_t size) const;
     // The region that holds all of [address, address + size), or null.

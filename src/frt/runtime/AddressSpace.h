@@ -5,6 +5,7 @@
 #include "frt/runtime/Status.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,14 +22,25 @@ public:
         Ref start = 0;
         std::uint32_t size = 0;
         bool writable = false;
-        std::vector<std::uint8_t> bytes;
+        std::uint8_t* data = nullptr; // inside one of the space's blocks of memory
+
         bool contains(Ref address, std::uint32_t length) const
         {
             return address >= start && length <= size && address - start <= size - length;
         }
     };
 
-    // Adds a region; it must not overlap another. Returns its start.
+    // A part of a block of memory with its own rights: one section of an image.
+    struct Part {
+        std::string name;
+        std::uint32_t offset = 0;
+        std::uint32_t size = 0;
+        bool writable = false;
+    };
+
+    // Maps `memory` at `start`, divided into `parts`; no part may overlap a region already mapped.
+    Result<void> map(Ref start, std::vector<std::uint8_t> memory, const std::vector<Part>& parts);
+    // Maps `bytes` at `start` as one region.
     Result<Ref> map(std::string name, Ref start, std::vector<std::uint8_t> bytes, bool writable);
 
     // Allocates a zeroed, writable block of the run time's own, aligned to `alignment`.
@@ -44,12 +56,15 @@ public:
     Result<std::string> readText(Ref address, std::uint32_t limit = 4096) const;
 
     bool contains(Ref address, std::uint32_t length = 1) const { return find(address, length) != nullptr; }
+    // The region that holds all of [address, address + length), or null.
     const Region* find(Ref address, std::uint32_t length) const;
 
 private:
-    Region* findMutable(Ref address, std::uint32_t length);
+    Result<void> insert(Region region);
 
-    std::vector<Region> m_regions;
+    // Blocks never change size, so the regions' data pointers stay valid.
+    std::vector<std::unique_ptr<std::vector<std::uint8_t>>> m_blocks;
+    std::vector<Region> m_regions; // sorted by start, disjoint
     // The run time's blocks live above every image, one region each.
     Ref m_nextBlock = 0x20000000;
 };

@@ -45,17 +45,15 @@ Result<void> bindImports(const pe::PeImage& image, pe::MappedImage& mapped, Load
     return {};
 }
 
-Result<void> mapRegions(const pe::MappedImage& mapped, AddressSpace& memory)
+// The image's memory becomes one block of the address space, its headers
+// and sections regions of it with their own rights.
+Result<void> mapRegions(pe::MappedImage&& mapped, AddressSpace& memory)
 {
-    Bytes all = mapped.memory();
-    for (const pe::Region& region : mapped.regions()) {
-        Bytes bytes = all.subspan(region.rva, region.size);
-        Result<Ref> placed = memory.map(region.name, mapped.base() + region.rva,
-            std::vector<std::uint8_t>(bytes.begin(), bytes.end()), region.writable);
-        if (!placed)
-            return placed.failure();
-    }
-    return {};
+    std::vector<AddressSpace::Part> parts;
+    for (const pe::Region& region : mapped.regions())
+        parts.push_back(AddressSpace::Part { region.name, region.rva, region.size, region.writable });
+    Ref base = mapped.base();
+    return memory.map(base, std::move(mapped).takeMemory(), parts);
 }
 
 // push imm32; call rel32 into an import jump of frtMain.
@@ -119,7 +117,7 @@ Result<LoadedProgram> loadProgram(Bytes file, Ref base)
     program.imageBase = mapped->base();
     if (auto bound = bindImports(*image, *mapped, program); !bound)
         return bound.failure();
-    if (auto placed = mapRegions(*mapped, program.memory); !placed)
+    if (auto placed = mapRegions(std::move(*mapped), program.memory); !placed)
         return placed.failure();
     for (const pe::Section& section : image->sections()) {
         if (section.executable() && program.codeSection == 0) {
