@@ -22,8 +22,11 @@ import tempfile
 import time
 import zlib
 
-from Xlib import X, Xatom, display, error
-from Xlib.protocol import event
+try:
+    from Xlib import X, Xatom, display, error
+    from Xlib.protocol import event
+except ImportError:
+    sys.exit("password_gate.py needs python3-xlib (apt-get install python3-xlib)")
 
 PASSWORD = "Zk0zJo6pUi"
 WRONG_PASSWORD = "zk0zJo6pUi"  # the right one but for the case of its first letter
