@@ -2,18 +2,16 @@
 
 #include "frt/base/ByteReader.h"
 #include "frt/startup/ProgramImage.h"
+#include "zudezuz/Start.h"
 
 #include <cstdint>
 #include <stdexcept>
 
-// The program image compiled into a benchmark with embed_file(), as the
-// program itself holds it.
-extern "C" const std::uint8_t zudezuz_image_begin[];
-extern "C" const std::uint8_t zudezuz_image_end[];
 
 namespace bench_support {
 
-inline frt::Bytes embeddedImage() { return frt::Bytes(zudezuz_image_begin, zudezuz_image_end); }
+// The program image, as the program itself holds it.
+inline frt::Bytes embeddedImage() { return zudezuz::embeddedImage(); }
 
 // The embedded image loaded; a benchmark cannot go on without it.
 inline frt::LoadedProgram loadedEmbeddedImage()
