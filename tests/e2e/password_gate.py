@@ -310,6 +310,7 @@ class Scenario:
         self.person.click(self.form1, *middle(BUTTON))
 
     def dismiss_message_box(self, how):
+        """Dismisses the message box with a key, or with its close box when how is None."""
         box = wait_for("the 'Incorrect password' message box", self.message_boxes)[0]
         check(len(self.message_boxes()) == 1, "more than one message box is open")
         left, top, width, height = self.screen.rect(box)
@@ -317,9 +318,13 @@ class Scenario:
                   if r > 180 and g < 90 and b < 90)
         check(red > 30, f"the message box shows no critical (red) icon: {red} red pixels")
         wait_for("the keyboard focus on the message box", lambda: self.screen.focus().id == box.id)
-        self.person.key(how)
-        wait_for(f"the message box closing on {how}", lambda: not self.screen.is_viewable(box))
-        check(self.running(), f"the program ended when the message box was dismissed with {how}")
+        how_text = how or "its close box"
+        if how:
+            self.person.key(how)
+        else:
+            self.screen.close_box(box)
+        wait_for(f"the message box closing on {how_text}", lambda: not self.screen.is_viewable(box))
+        check(self.running(), f"the program ended when the message box was dismissed with {how_text}")
 
     # Steps ---------------------------------------------------------------
 
@@ -435,7 +440,25 @@ class Scenario:
         self.form2 = again
         self.close_picture_window()
 
-    def step6_end(self):
+    def step6_mismatch_after_match(self):
+        # One blank after the password is a mismatch, and the message box alone answers it.
+        self.person.click(self.form1, *middle(TEXT_BOX))
+        self.person.key("End", "space")
+        before = self.screen.viewable_ids()
+        self.click_button()
+        self.dismiss_message_box(None)
+        check(not self.form2_windows(), "a mismatch after a match showed the picture window")
+        self.expect_nothing_new(before, "after the message box only the password window stays")
+        # The text stayed as typed: without the blank it matches again, still with one picture window.
+        self.person.click(self.form1, *middle(TEXT_BOX))
+        self.person.key("End", "BackSpace")
+        self.click_button()
+        self.form2 = wait_for("the picture window on the third match", lambda: (self.form2_windows() or [None])[0])
+        every = self.form2_windows(viewable_only=False)
+        check(len(every) == 1, f"{len(every)} windows 'Form2' exist after the third match")
+        self.close_picture_window()
+
+    def step7_end(self):
         self.screen.close_box(self.form1)
         try:
             code = self.program.wait(timeout=EXIT_TIMEOUT)
@@ -447,7 +470,8 @@ class Scenario:
 
     def run(self):
         for step in (self.step1_password_window, self.step2_wrong_password, self.step3_right_password,
-                     self.step4_menu_item, self.step5_second_match, self.step6_end):
+                     self.step4_menu_item, self.step5_second_match, self.step6_mismatch_after_match,
+                     self.step7_end):
             self.current = step.__name__
             step()
             log(f"{step.__name__}: passed")
