@@ -1,5 +1,6 @@
 #include "picture/Picture.h"
 
+#include "frt/base/BitmapLayout.h"
 #include "frt/base/ByteWriter.h"
 
 #include <algorithm>
@@ -12,33 +13,17 @@ namespace zudezuz {
 
 namespace {
 
-// BITMAPFILEHEADER (offsets 0 to 13) and BITMAPINFOHEADER (14 to 53).
-namespace Bmp {
-inline constexpr std::size_t bfType = 0;
-inline constexpr std::size_t bfSize = 2;
-inline constexpr std::size_t bfReserved1 = 6;
-inline constexpr std::size_t bfReserved2 = 8;
-inline constexpr std::size_t bfOffBits = 10;
-inline constexpr std::size_t biSize = 14;
-inline constexpr std::size_t biWidth = 18;
-inline constexpr std::size_t biHeight = 22;
-inline constexpr std::size_t biPlanes = 26;
-inline constexpr std::size_t biBitCount = 28;
-inline constexpr std::size_t biCompression = 30;
-inline constexpr std::size_t biSizeImage = 34;
-inline constexpr std::size_t biXPelsPerMeter = 38;
-inline constexpr std::size_t biYPelsPerMeter = 42;
-inline constexpr std::size_t biClrUsed = 46;
-inline constexpr std::size_t biClrImportant = 50;
-inline constexpr std::size_t headersSize = 54;
-inline constexpr std::uint32_t infoHeaderSize = 40;
-inline constexpr std::uint32_t biRgb = 0;
-}
+namespace FileHeader = frt::BitmapFileHeader;
+namespace InfoHeader = frt::BitmapInfoHeader;
+
+// The info header follows the file header; the pixels follow both.
+inline constexpr std::size_t infoHeaderAt = FileHeader::size;
+inline constexpr std::size_t headersSize = FileHeader::size + InfoHeader::headerSize;
 
 inline constexpr std::size_t rowBytes = pictureWidth * 3;
 static_assert(rowBytes % 4 == 0, "the rows need no fill bytes");
 inline constexpr std::size_t pixelBytes = rowBytes * pictureHeight;
-static_assert(Bmp::headersSize + pixelBytes == pictureFileSize);
+static_assert(headersSize + pixelBytes == pictureFileSize);
 
 // Each field is written at the offset its name gives; the checks keep the
 // writing order and the layout from drifting apart.
@@ -48,39 +33,40 @@ void writeHeaders(frt::ByteWriter& out)
         if (out.size() != offset)
             throw std::logic_error("BMP header field written out of place");
     };
-    at(Bmp::bfType);
-    out.text("BM");
-    at(Bmp::bfSize);
+    auto info = [&at](std::size_t field) { at(infoHeaderAt + field); };
+    at(FileHeader::type);
+    out.u16(FileHeader::magic);
+    at(FileHeader::fileSize);
     out.u32(pictureFileSize);
-    at(Bmp::bfReserved1);
+    at(FileHeader::reserved1);
     out.u16(0);
-    at(Bmp::bfReserved2);
+    at(FileHeader::reserved2);
     out.u16(0);
-    at(Bmp::bfOffBits);
-    out.u32(Bmp::headersSize);
-    at(Bmp::biSize);
-    out.u32(Bmp::infoHeaderSize);
-    at(Bmp::biWidth);
+    at(FileHeader::pixelOffset);
+    out.u32(headersSize);
+    info(InfoHeader::size);
+    out.u32(InfoHeader::headerSize);
+    info(InfoHeader::width);
     out.i32(pictureWidth);
-    at(Bmp::biHeight);
+    info(InfoHeader::height);
     out.i32(pictureHeight); // positive: bottom-up rows
-    at(Bmp::biPlanes);
+    info(InfoHeader::planes);
     out.u16(1);
-    at(Bmp::biBitCount);
+    info(InfoHeader::bitCount);
     out.u16(24);
-    at(Bmp::biCompression);
-    out.u32(Bmp::biRgb);
-    at(Bmp::biSizeImage);
+    info(InfoHeader::compression);
+    out.u32(InfoHeader::uncompressed);
+    info(InfoHeader::sizeImage);
     out.u32(static_cast<std::uint32_t>(pixelBytes));
-    at(Bmp::biXPelsPerMeter);
+    info(InfoHeader::xPelsPerMeter);
     out.u32(0);
-    at(Bmp::biYPelsPerMeter);
+    info(InfoHeader::yPelsPerMeter);
     out.u32(0);
-    at(Bmp::biClrUsed);
+    info(InfoHeader::colorsUsed);
     out.u32(0);
-    at(Bmp::biClrImportant);
+    info(InfoHeader::colorsImportant);
     out.u32(0);
-    at(Bmp::headersSize);
+    at(headersSize);
 }
 
 // ---- The scene: an evening lake under mountains, a low sun, a pine shore. ----

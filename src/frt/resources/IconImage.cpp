@@ -63,7 +63,7 @@ std::size_t bitmapRowBytes(int width, int bitCount)
 std::size_t iconImageSize(int width, int height, int bitCount)
 {
     std::size_t colours = bitCount <= 8 ? std::size_t { 1 } << bitCount : 0;
-    return IconImageLayout::headerSize + colours * IconImageLayout::colourEntrySize
+    return BitmapInfoHeader::headerSize + colours * IconImageLayout::colourEntrySize
         + (bitmapRowBytes(width, bitCount) + bitmapRowBytes(width, 1)) * static_cast<std::size_t>(height);
 }
 
@@ -93,12 +93,12 @@ std::vector<std::uint8_t> encodeIconImage(const IconImage& image)
     const std::size_t colourBytes = bitmapRowBytes(image.width, image.bitCount) * static_cast<std::size_t>(image.height);
     const std::size_t maskBytes = bitmapRowBytes(image.width, 1) * static_cast<std::size_t>(image.height);
     ByteWriter out(iconImageSize(image.width, image.height, image.bitCount));
-    out.u32(IconImageLayout::headerSize);
+    out.u32(BitmapInfoHeader::headerSize);
     out.i32(image.width);
     out.i32(image.height * 2);
     out.u16(1);
     out.u16(static_cast<std::uint16_t>(image.bitCount));
-    out.u32(IconImageLayout::biRgb);
+    out.u32(BitmapInfoHeader::uncompressed);
     out.u32(static_cast<std::uint32_t>(colourBytes + maskBytes));
     out.u32(0); // biXPelsPerMeter
     out.u32(0); // biYPelsPerMeter
@@ -119,7 +119,7 @@ std::vector<std::uint8_t> encodeIconImage(const IconImage& image)
 
 Result<IconImageHeader> readIconImageHeader(Bytes bytes, std::uint64_t base)
 {
-    namespace L = IconImageLayout;
+    namespace L = BitmapInfoHeader;
     ByteReader in(bytes, base);
     std::uint32_t size = in.u32();
     std::int32_t width = in.i32();
@@ -127,35 +127,35 @@ Result<IconImageHeader> readIconImageHeader(Bytes bytes, std::uint64_t base)
     std::uint16_t planes = in.u16();
     std::uint16_t bitCount = in.u16();
     std::uint32_t compression = in.u32();
-    in.seek(L::biClrUsed);
+    in.seek(L::colorsUsed);
     std::uint32_t coloursUsed = in.u32();
     if (!in.ok())
         return Failure { *in.error() };
     if (size != L::headerSize)
-        return fail("icon image: biSize is " + std::to_string(size) + ", expected 40", base + L::biSize);
+        return fail("icon image: biSize is " + std::to_string(size) + ", expected 40", base + L::size);
     if (width < 1 || width > maxIconSide)
-        return fail("icon image: biWidth " + std::to_string(width) + " outside 1 to 256", base + L::biWidth);
+        return fail("icon image: biWidth " + std::to_string(width) + " outside 1 to 256", base + L::width);
     if (doubledHeight < 2 || doubledHeight > 2 * maxIconSide || doubledHeight % 2 != 0)
         return fail("icon image: biHeight " + std::to_string(doubledHeight) + " is not twice a height of 1 to 256",
-            base + L::biHeight);
+            base + L::height);
     if (planes != 1)
-        return fail("icon image: biPlanes is " + std::to_string(planes) + ", expected 1", base + L::biPlanes);
+        return fail("icon image: biPlanes is " + std::to_string(planes) + ", expected 1", base + L::planes);
     if (bitCount != 1 && bitCount != 4 && bitCount != 8)
-        return fail("icon image: biBitCount " + std::to_string(bitCount) + " is not 1, 4 or 8", base + L::biBitCount);
-    if (compression != L::biRgb)
+        return fail("icon image: biBitCount " + std::to_string(bitCount) + " is not 1, 4 or 8", base + L::bitCount);
+    if (compression != L::uncompressed)
         return fail("icon image: biCompression is " + std::to_string(compression) + ", expected 0 (BI_RGB)",
-            base + L::biCompression);
+            base + L::compression);
     std::uint32_t fullTable = std::uint32_t { 1 } << bitCount;
     if (coloursUsed > fullTable)
         return fail("icon image: biClrUsed " + std::to_string(coloursUsed) + " exceeds the bit count's table",
-            base + L::biClrUsed);
+            base + L::colorsUsed);
 
     IconImageHeader header;
     header.width = width;
     header.height = doubledHeight / 2;
     header.bitCount = bitCount;
     header.colourCount = coloursUsed == 0 ? fullTable : coloursUsed;
-    header.totalSize = L::headerSize + header.colourCount * L::colourEntrySize
+    header.totalSize = L::headerSize + header.colourCount * IconImageLayout::colourEntrySize
         + (bitmapRowBytes(header.width, bitCount) + bitmapRowBytes(header.width, 1)) * static_cast<std::size_t>(header.height);
     if (header.totalSize > bytes.size())
         return fail("icon image: " + std::to_string(header.totalSize) + " bytes needed, "

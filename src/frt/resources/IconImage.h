@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frt/base/BitmapLayout.h"
 #include "frt/base/ByteReader.h"
 #include "frt/base/Error.h"
 
@@ -11,24 +12,14 @@
 
 namespace frt {
 
-// An icon image as the executable's resources hold it: a BITMAPINFOHEADER, a
-// colour table, the colour bitmap and the AND mask, each bitmap bottom-up
-// with its rows filled up to a multiple of 4 bytes.
+// An icon image as the executable's resources hold it: a BITMAPINFOHEADER
+// (BitmapInfoHeader, from the image's first byte), a colour table, the colour
+// bitmap and the AND mask, each bitmap bottom-up with its rows filled up to a
+// multiple of 4 bytes. The header's height is twice the image's height (colour
+// bitmap and mask); its image size counts colour bitmap and mask together.
 namespace IconImageLayout {
-inline constexpr std::size_t biSize = 0;
-inline constexpr std::size_t biWidth = 4;
-inline constexpr std::size_t biHeight = 8; // twice the image's height: colour bitmap and mask
-inline constexpr std::size_t biPlanes = 12;
-inline constexpr std::size_t biBitCount = 14;
-inline constexpr std::size_t biCompression = 16;
-inline constexpr std::size_t biSizeImage = 20; // colour bitmap and mask together
-inline constexpr std::size_t biXPelsPerMeter = 24;
-inline constexpr std::size_t biYPelsPerMeter = 28;
-inline constexpr std::size_t biClrUsed = 32;
-inline constexpr std::size_t biClrImportant = 36;
-inline constexpr std::size_t headerSize = 40;
+inline constexpr std::size_t colourTable = BitmapInfoHeader::headerSize;
 inline constexpr std::size_t colourEntrySize = 4; // blue, green, red, 0
-inline constexpr std::uint32_t biRgb = 0;
 }
 
 // Bytes of one bitmap row of `width` pixels at `bitCount` bits, filled up to 4.

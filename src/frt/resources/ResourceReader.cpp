@@ -120,7 +120,7 @@ Result<DecodedIcon> decodeIconImage(Bytes image, std::uint64_t base)
         return header.failure();
     const std::size_t colourRow = bitmapRowBytes(header->width, header->bitCount);
     const std::size_t maskRow = bitmapRowBytes(header->width, 1);
-    const std::size_t table = IconImageLayout::headerSize;
+    const std::size_t table = IconImageLayout::colourTable;
     const std::size_t colours = table + header->colourCount * IconImageLayout::colourEntrySize;
     const std::size_t mask = colours + colourRow * static_cast<std::size_t>(header->height);
 

@@ -1,5 +1,6 @@
 #include "frt/stream/PropertyCodec.h"
 
+#include "frt/base/BitmapLayout.h"
 #include "frt/stream/StreamLayout.h"
 
 #include <algorithm>
@@ -89,7 +90,7 @@ PictureView readPicture(ByteReader& reader, const FieldName& field)
     }
     std::uint64_t fileAt = reader.offset();
     PictureView view { reader.bytes(fileSize) };
-    std::optional<std::uint32_t> ownSize = readU32At(view.file, picture::bmpFileSizeField);
+    std::optional<std::uint32_t> ownSize = readU32At(view.file, BitmapFileHeader::fileSize);
     if (!ownSize) {
         reader.failAt(field.text() + ": the picture file of " + dec(fileSize) + " bytes at " + dec(fileAt)
                 + " has no BMP file size field",
@@ -99,8 +100,8 @@ PictureView readPicture(ByteReader& reader, const FieldName& field)
     if (*ownSize != fileSize) {
         reader.failAt(field.text() + ": picture file size " + dec(fileSize) + " at "
                 + dec(lengthAt + picture::fileSize) + " differs from the BMP's own file size " + dec(*ownSize)
-                + " at " + dec(fileAt + picture::bmpFileSizeField),
-            fileAt + picture::bmpFileSizeField);
+                + " at " + dec(fileAt + BitmapFileHeader::fileSize),
+            fileAt + BitmapFileHeader::fileSize);
         return {};
     }
     return view;
@@ -253,7 +254,7 @@ Result<std::size_t> valueSize(Encoding encoding, const PropertyValue& value, std
             return fail(std::string(what) + ": a picture file of " + dec(fileSize)
                     + " bytes does not fit a 32-bit picture length",
                 at);
-        std::optional<std::uint32_t> ownSize = readU32At(view->file, picture::bmpFileSizeField);
+        std::optional<std::uint32_t> ownSize = readU32At(view->file, BitmapFileHeader::fileSize);
         if (ownSize != fileSize)
             return fail(std::string(what) + ": the picture file of " + dec(fileSize)
                     + " bytes is not a BMP file whose own file size field says so",

@@ -107,6 +107,8 @@ inline constexpr std::size_t maximumFaceLength = 0xFF;
 
 // The picture block, offsets from the first byte after the code. The picture
 // length counts the bytes after its own field: 8 + the picture file size.
+// The picture file is a BMP file whose own size field
+// (BitmapFileHeader::fileSize) must equal the picture file size.
 namespace picture {
 inline constexpr std::size_t length = 0;
 inline constexpr std::size_t signature = 4;
@@ -114,8 +116,6 @@ inline constexpr std::size_t fileSize = 8;
 inline constexpr std::size_t file = 12;
 inline constexpr std::size_t lengthOverhead = file - signature;
 inline constexpr std::array<std::uint8_t, 4> signatureBytes { 0x6C, 0x74, 0x00, 0x00 };
-// The BMP file's own size field, from the file's first byte ("BM", then the size).
-inline constexpr std::size_t bmpFileSizeField = 2;
 } // namespace picture
 
 inline constexpr std::size_t maximumChildren = 0xFF;
