@@ -22,7 +22,7 @@ enum class Encoding : std::uint8_t {
     PictureBlock, // picture length, then the persisted standard picture
 };
 
-struct PropertySpec {
+struct PropertyDefinition {
     std::uint8_t code;
     Encoding encoding;
     std::string_view name;
@@ -63,7 +63,7 @@ namespace MenuItemProperty {
 inline constexpr std::uint8_t Caption = 0x03;
 }
 
-inline constexpr PropertySpec formProperties[] = {
+inline constexpr PropertyDefinition formProperties[] = {
     { FormProperty::Name, Encoding::CountedText, "string property 0x01" },
     { FormProperty::BackColour, Encoding::Colour, "back colour" },
     { FormProperty::Property19, Encoding::Int16, "form property 0x19" },
@@ -74,7 +74,7 @@ inline constexpr PropertySpec formProperties[] = {
     { FormProperty::ClientArea, Encoding::FourInt32, "client area" },
 };
 
-inline constexpr PropertySpec buttonProperties[] = {
+inline constexpr PropertyDefinition buttonProperties[] = {
     { ButtonProperty::Caption, Encoding::CountedText, "caption" },
     { ButtonProperty::BackColour, Encoding::Colour, "back colour" },
     { ButtonProperty::Place, Encoding::FourInt16, "position and size" },
@@ -83,7 +83,7 @@ inline constexpr PropertySpec buttonProperties[] = {
     { ButtonProperty::Property27, Encoding::Colour, "button property 0x27" },
 };
 
-inline constexpr PropertySpec textBoxProperties[] = {
+inline constexpr PropertyDefinition textBoxProperties[] = {
     { TextBoxProperty::BackColour, Encoding::Colour, "back colour" },
     { TextBoxProperty::Place, Encoding::FourInt16, "position and size" },
     { TextBoxProperty::Text, Encoding::CountedText, "text" },
@@ -91,12 +91,12 @@ inline constexpr PropertySpec textBoxProperties[] = {
     { TextBoxProperty::Font, Encoding::Font, "font" },
 };
 
-inline constexpr PropertySpec menuItemProperties[] = {
+inline constexpr PropertyDefinition menuItemProperties[] = {
     { MenuItemProperty::Caption, Encoding::CountedText, "caption" },
 };
 
 // The table of a kind; empty for a code that is no known kind.
-constexpr std::span<const PropertySpec> propertyTable(ElementKind kind)
+constexpr std::span<const PropertyDefinition> propertyTable(ElementKind kind)
 {
     switch (kind) {
     case ElementKind::Form:
@@ -138,7 +138,7 @@ Guid elementClassIdentifier(ElementKind kind);
 // The position of `code` in its kind's table, or nullopt when the kind has no such property.
 constexpr std::optional<std::size_t> propertyOrder(ElementKind kind, std::uint8_t code)
 {
-    std::span<const PropertySpec> table = propertyTable(kind);
+    std::span<const PropertyDefinition> table = propertyTable(kind);
     for (std::size_t i = 0; i < table.size(); ++i)
         if (table[i].code == code)
             return i;

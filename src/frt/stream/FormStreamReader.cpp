@@ -62,7 +62,7 @@ Result<ReadBlock> readBlock(Bytes stream, std::size_t q, std::size_t limit)
     ElementKind kind = static_cast<ElementKind>(kindCode);
     result.element.kind = kind;
 
-    std::span<const PropertySpec> table = propertyTable(kind);
+    std::span<const PropertyDefinition> table = propertyTable(kind);
     std::optional<std::size_t> previousOrder;
     result.element.properties.reserve(table.size()); // each code stands at most once
     while (reader.ok() && !reader.atEnd()) {

@@ -14,7 +14,7 @@ using namespace stream;
 namespace {
 
 struct PlannedProperty {
-    const PropertySpec* spec;
+    const PropertyDefinition* definition;
     const Property* property;
 };
 
@@ -51,7 +51,7 @@ Result<PlannedBlock> planBlock(const Element& element, std::uint8_t index, std::
     PlannedBlock plan;
     plan.element = &element;
     plan.index = index;
-    std::span<const PropertySpec> table = propertyTable(element.kind);
+    std::span<const PropertyDefinition> table = propertyTable(element.kind);
     for (const Property& property : element.properties) {
         std::optional<std::size_t> order = propertyOrder(element.kind, property.code);
         if (!order)
@@ -62,16 +62,16 @@ Result<PlannedBlock> planBlock(const Element& element, std::uint8_t index, std::
     }
     // Stored in the order of the kind's table, which is not the order of the codes.
     std::stable_sort(plan.properties.begin(), plan.properties.end(),
-        [](const PlannedProperty& a, const PlannedProperty& b) { return a.spec < b.spec; });
+        [](const PlannedProperty& a, const PlannedProperty& b) { return a.definition < b.definition; });
     auto twice = std::adjacent_find(plan.properties.begin(), plan.properties.end(),
-        [](const PlannedProperty& a, const PlannedProperty& b) { return a.spec == b.spec; });
+        [](const PlannedProperty& a, const PlannedProperty& b) { return a.definition == b.definition; });
     if (twice != plan.properties.end())
-        return fail(what + ": property " + hex(twice->spec->code, 2) + " is set twice", kindAt);
+        return fail(what + ": property " + hex(twice->definition->code, 2) + " is set twice", kindAt);
 
     std::uint64_t at = kindAt + 1;
     for (const PlannedProperty& planned : plan.properties) {
-        Result<std::size_t> size = valueSize(planned.spec->encoding, planned.property->value,
-            what + ", property " + hex(planned.spec->code, 2) + " (" + std::string(planned.spec->name) + ")", at);
+        Result<std::size_t> size = valueSize(planned.definition->encoding, planned.property->value,
+            what + ", property " + hex(planned.definition->code, 2) + " (" + std::string(planned.definition->name) + ")", at);
         if (!size)
             return size.failure();
         at += 1 + *size;
@@ -87,8 +87,8 @@ void writeBlock(ByteWriter& writer, const PlannedBlock& plan)
     writeCountedText(writer, plan.element->name);
     writer.u8(static_cast<std::uint8_t>(plan.element->kind));
     for (const PlannedProperty& planned : plan.properties) {
-        writer.u8(planned.spec->code);
-        writeValue(writer, planned.spec->encoding, planned.property->value);
+        writer.u8(planned.definition->code);
+        writeValue(writer, planned.definition->encoding, planned.property->value);
     }
     writer.u8(endOfProperties);
 }
