@@ -84,30 +84,13 @@ struct HandledEvent {
     std::uint32_t event;
 };
 
-std::optional<frt::Event> eventNamed(std::string_view name)
-{
-    static constexpr std::pair<std::string_view, frt::Event> names[] = {
-        { "Click", frt::Event::Click }, { "DblClick", frt::Event::DoubleClick }, { "Change", frt::Event::Change },
-        { "GotFocus", frt::Event::GotFocus }, { "LostFocus", frt::Event::LostFocus },
-        { "KeyDown", frt::Event::KeyDown }, { "KeyPress", frt::Event::KeyPress }, { "KeyUp", frt::Event::KeyUp },
-        { "MouseDown", frt::Event::MouseDown }, { "MouseMove", frt::Event::MouseMove },
-        { "MouseUp", frt::Event::MouseUp }, { "Load", frt::Event::Load }, { "Activate", frt::Event::Activate },
-        { "Deactivate", frt::Event::Deactivate }, { "Paint", frt::Event::Paint }, { "Resize", frt::Event::Resize },
-        { "QueryUnload", frt::Event::QueryUnload }, { "Unload", frt::Event::Unload },
-    };
-    for (const auto& [text, event] : names)
-        if (text == name)
-            return event;
-    return std::nullopt;
-}
-
 HandledEvent handledEvent(const std::vector<ElementPlace>& places, const std::string& procedure)
 {
     std::size_t underscore = procedure.rfind('_');
     if (underscore == std::string::npos)
         throw std::invalid_argument("procedure name is not <element>_<event>: " + procedure);
     std::string element = procedure.substr(0, underscore);
-    auto event = eventNamed(std::string_view(procedure).substr(underscore + 1));
+    auto event = frt::eventNamed(std::string_view(procedure).substr(underscore + 1));
     for (std::size_t place = 0; place < places.size(); ++place) {
         if (places[place].name != element)
             continue;

@@ -29,6 +29,13 @@ BSTR emptyText()
     return text;
 }
 
+// A handler's exit: the release of its hold on the form, once it has one.
+void releaseHold(Ref form)
+{
+    if (form != 0)
+        objRelease(form);
+}
+
 Ref form2Slot()
 {
     return dataSectionAddress() + records::DataSection::form2Slot;
@@ -50,10 +57,7 @@ Status cmdOK_Click(Ref argument)
             frtFreeObj(&element);
             frtFreeVarList(4, &prompt, &title, &helpFile, &context);
         },
-        [&] {
-            if (form != 0)
-                objRelease(form);
-        });
+        [&] { releaseHold(form); });
 
     form = argument & ~markerBit;
     Status result = static_cast<Status>(argument & markerBit);
@@ -97,10 +101,7 @@ Status Form_Load(Ref argument)
 
     ExceptionRegistration registration(
         procedures::Form_LoadDescriptor, [&] { frtFreeObj(&element); },
-        [&] {
-            if (form != 0)
-                objRelease(form);
-        });
+        [&] { releaseHold(form); });
 
     form = argument & ~markerBit;
     Status result = static_cast<Status>(argument & markerBit);

@@ -70,7 +70,36 @@ std::optional<std::uint32_t> lookUp(const Numbering (&table)[N], Event event)
     return std::nullopt;
 }
 
+constexpr std::pair<std::string_view, Event> eventNames[] = {
+    { "Click", Event::Click },
+    { "DblClick", Event::DoubleClick },
+    { "Change", Event::Change },
+    { "GotFocus", Event::GotFocus },
+    { "LostFocus", Event::LostFocus },
+    { "KeyDown", Event::KeyDown },
+    { "KeyPress", Event::KeyPress },
+    { "KeyUp", Event::KeyUp },
+    { "MouseDown", Event::MouseDown },
+    { "MouseMove", Event::MouseMove },
+    { "MouseUp", Event::MouseUp },
+    { "Load", Event::Load },
+    { "Activate", Event::Activate },
+    { "Deactivate", Event::Deactivate },
+    { "Paint", Event::Paint },
+    { "Resize", Event::Resize },
+    { "QueryUnload", Event::QueryUnload },
+    { "Unload", Event::Unload },
+};
+
 } // namespace
+
+std::optional<Event> eventNamed(std::string_view name)
+{
+    for (const auto& [text, event] : eventNames)
+        if (text == name)
+            return event;
+    return std::nullopt;
+}
 
 std::uint32_t eventCount(ElementKind kind)
 {

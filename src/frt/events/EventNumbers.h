@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace frt {
 
@@ -29,6 +30,10 @@ enum class Event : std::uint8_t {
     QueryUnload,
     Unload,
 };
+
+// The event that a handler's name ends with, after its element's name and
+// an underscore (`cmdOK_Click`, `Form_Load`); nullopt for any other name.
+std::optional<Event> eventNamed(std::string_view name);
 
 // How many events an element of `kind` has: the slots of its event table.
 std::uint32_t eventCount(ElementKind kind);
