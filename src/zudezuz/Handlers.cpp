@@ -59,6 +59,9 @@ Status cmdOK_Click(Ref argument)
         },
         [&] { releaseHold(form); });
 
+    // Entry: the marker bit becomes the first value of the result; the hold
+    // lasts until the exit; every temporary that the clean-up block frees is
+    // empty before the first call that can fail.
     form = argument & ~markerBit;
     Status result = static_cast<Status>(argument & markerBit);
     objAddRef(form);
@@ -76,12 +79,14 @@ Status cmdOK_Click(Ref argument)
     frtFreeObj(&element);
 
     if (!matches) {
+        // The box's own title, help file and context are absent: the run time's defaults apply.
         title = helpFile = context = Value::absent();
         Value stored = Value::referring(incorrectPasswordText());
         frtVarDup(&prompt, &stored);
         frtMsgBox(&prompt, criticalOkBox, &title, &helpFile, &context);
         frtFreeVarList(4, &prompt, &title, &helpFile, &context);
     } else {
+        // The picture window's one instance, made on the first match, shown modally on every match.
         if (readWord(form2Slot()) == 0)
             frtNew2(objectRecordOf(procedures::pictureWindow), form2Slot());
         Ref pictureWindow = readWord(form2Slot());
