@@ -20,10 +20,12 @@ bool isExpectedPassword(std::u16string_view typed)
         bytes.push_back(static_cast<unsigned char>(unit & 0xFF));
         bytes.push_back(static_cast<unsigned char>(unit >> 8));
     }
-    bool matches = crypto_pwhash_str_verify(passwordVerifier, reinterpret_cast<const char*>(bytes.data()),
-                       bytes.size())
-        == 0;
-    sodium_memzero(bytes.data(), bytes.size());
+    // An empty text still passes a valid pointer: the library requires one.
+    static const char noText = 0;
+    const char* data = bytes.empty() ? &noText : reinterpret_cast<const char*>(bytes.data());
+    bool matches = crypto_pwhash_str_verify(passwordVerifier, data, bytes.size()) == 0;
+    if (!bytes.empty())
+        sodium_memzero(bytes.data(), bytes.size());
     return matches;
 }
 

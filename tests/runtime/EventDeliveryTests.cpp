@@ -139,11 +139,9 @@ TEST_F(EventDelivery, SinksAndEntriesFollowTheElementPlaces)
 
 TEST_F(EventDelivery, AHandlerThatNamesAnotherHandlersCleanupDescriptorIsStopped)
 {
-    runtime.reset();
     constexpr NativeProcedure wrong[] = { { "cmdOK_Click", registersWithAnotherDescriptor },
         { "Form_Load", recordLoad } };
     startProgram(wrong);
-    ui.messageBoxes.clear();
     click();
     ASSERT_EQ(ui.messageBoxes.size(), 1u);
     EXPECT_NE(ui.messageBoxes[0].prompt.find(u"outside the handler cmdOK_Click"), std::u16string::npos);

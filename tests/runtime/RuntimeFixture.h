@@ -18,6 +18,9 @@ protected:
 
     void startProgram(std::span<const frt::NativeProcedure> procedures = zudezuz::nativeProcedures())
     {
+        runtime.reset();
+        ui.windows.clear(); // a run time that is gone took its windows with it
+        ui.messageBoxes.clear();
         auto created = frt::Runtime::create(loadOrFail(programImage()), procedures, ui);
         ASSERT_TRUE(created) << created.error().message();
         runtime = std::move(*created);

@@ -43,7 +43,7 @@ void freeString(BSTR text)
 
 std::uint32_t stringLength(const BSTR text)
 {
-    return text ? byteLength(text) / sizeof(char16_t) : 0;
+    return text ? byteLength(text) / static_cast<std::uint32_t>(sizeof(char16_t)) : 0;
 }
 
 std::u16string_view stringView(const BSTR text)
