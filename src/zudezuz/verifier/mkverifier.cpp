@@ -64,13 +64,16 @@ int main(int argc, char** argv)
     if (sodium_init() < 0)
         return 1;
     char verifier[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(verifier, reinterpret_cast<const char*>(bytes.data()), bytes.size(),
+    static const char noText = 0; // an empty password still passes a valid pointer
+    const char* data = bytes.empty() ? &noText : reinterpret_cast<const char*>(bytes.data());
+    if (crypto_pwhash_str(verifier, data, bytes.size(),
             crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE)
         != 0) {
         std::fprintf(stderr, "mkverifier: out of memory while hashing\n");
         return 1;
     }
-    sodium_memzero(bytes.data(), bytes.size());
+    if (!bytes.empty())
+        sodium_memzero(bytes.data(), bytes.size());
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
     out << "#pragma once\n// Made at build time: the salted Argon2id verifier of the expected password.\n"
         << "namespace zudezuz {\ninline constexpr char passwordVerifier[] = \"" << verifier << "\";\n}\n";
