@@ -2,6 +2,8 @@
 // verifier. The password comes from the environment variable
 // ZUDEZUZ_PASSWORD, never from the command line, and is taken as UTF-8 and
 // verified as its UTF-16 code units.
+#include "zudezuz/verifier/Utf16.h"
+
 #include <sodium.h>
 
 #include <cstdio>
@@ -10,40 +12,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-// UTF-8 to UTF-16 code units as little-endian bytes; false on malformed input.
-bool utf16Bytes(const std::string& text, std::vector<unsigned char>& out)
-{
-    for (std::size_t i = 0; i < text.size();) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        int extra = byte < 0x80 ? 0 : (byte >> 5) == 6 ? 1 : (byte >> 4) == 14 ? 2 : (byte >> 3) == 30 ? 3 : -1;
-        if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size())
-            return false;
-        char32_t point = extra == 0 ? byte : byte & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) {
-            auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            point = point << 6 | (next & 0x3F);
-        }
-        i += static_cast<std::size_t>(extra) + 1;
-        auto put = [&](char16_t unit) {
-            out.push_back(static_cast<unsigned char>(unit & 0xFF));
-            out.push_back(static_cast<unsigned char>(unit >> 8));
-        };
-        if (point >= 0x10000) {
-            point -= 0x10000;
-            put(static_cast<char16_t>(0xD800 + (point >> 10)));
-            put(static_cast<char16_t>(0xDC00 + (point & 0x3FF)));
-        } else {
-            put(static_cast<char16_t>(point));
-        }
-    }
-    return true;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -57,7 +25,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::vector<unsigned char> bytes;
-    if (!utf16Bytes(password, bytes)) {
+    if (!zudezuz::utf16Bytes(password, bytes)) {
         std::fprintf(stderr, "mkverifier: ZUDEZUZ_PASSWORD is not valid UTF-8\n");
         return 2;
     }
