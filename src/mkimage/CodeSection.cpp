@@ -3,10 +3,10 @@
 #include "frt/events/EventNumbers.h"
 #include "frt/form/PropertyTables.h"
 #include "frt/records/RecordLayout.h"
+#include "mkimage/ElementPlaces.h"
 #include "mkimage/ImportBlock.h"
 #include "mkimage/SectionAssembler.h"
 
-#include <algorithm>
 #include <set>
 #include <stdexcept>
 
@@ -27,7 +27,8 @@ struct MethodRecordValues {
 };
 constexpr MethodRecordValues methodRecordValues[] = { { 0x6F8, 0x0C }, { 0x6FC, 0x24 } };
 
-// A handler's place in the code area: its entry, its clean-up block and its exit.
+// A handler's place in the code area: its entry, its clean-up block and its
+// exit. The run time executes none of it, so it holds only `int3`.
 constexpr std::uint32_t handlerPlaceSize = 48;
 constexpr std::uint32_t cleanupBlockOffset = 16;
 constexpr std::uint32_t exitOffset = 32;
@@ -48,60 +49,6 @@ std::string kindLabel(ElementKind kind)
     return "class." + std::to_string(static_cast<int>(kind));
 }
 
-// An element as its form's records list it: the form itself under the name
-// `Form`, then the children, ordered by kind code.
-struct ElementPlace {
-    std::string name;
-    ElementKind kind;
-    std::uint32_t index; // the element record's index word
-};
-
-std::vector<ElementPlace> elementPlaces(const frt::FormDescription& description)
-{
-    std::vector<ElementPlace> places;
-    places.push_back({ "Form", ElementKind::Form, allBitsSet });
-    for (const frt::Element& child : description.children)
-        places.push_back({ child.name, child.kind, ElementRecord::indexHighHalf | child.index });
-    std::stable_sort(places.begin(), places.end(),
-        [](const ElementPlace& a, const ElementPlace& b) { return a.kind < b.kind; });
-    return places;
-}
-
-std::uint32_t sinkPosition(std::size_t place)
-{
-    return ElementRecord::firstSinkPosition + 4 * static_cast<std::uint32_t>(place);
-}
-
-std::uint32_t instanceSize(std::size_t elementCount)
-{
-    // The last sink's end, and eight bytes of the run time's own.
-    return sinkPosition(elementCount) + 8;
-}
-
-// A procedure `<element>_<event>` as the element place and event number it handles.
-struct HandledEvent {
-    std::size_t place;
-    std::uint32_t event;
-};
-
-HandledEvent handledEvent(const std::vector<ElementPlace>& places, const std::string& procedure)
-{
-    std::size_t underscore = procedure.rfind('_');
-    if (underscore == std::string::npos)
-        throw std::invalid_argument("procedure name is not <element>_<event>: " + procedure);
-    std::string element = procedure.substr(0, underscore);
-    auto event = frt::eventNamed(std::string_view(procedure).substr(underscore + 1));
-    for (std::size_t place = 0; place < places.size(); ++place) {
-        if (places[place].name != element)
-            continue;
-        auto number = event ? frt::eventNumber(places[place].kind, *event) : std::nullopt;
-        if (!number)
-            throw std::invalid_argument("element " + element + " has no event of procedure " + procedure);
-        return { place, *number };
-    }
-    throw std::invalid_argument("procedure " + procedure + " names no element of its form");
-}
-
 // An 8-bit name with its NUL, filled with zeros to a multiple of 4 bytes.
 void writeName(SectionAssembler& out, const std::string& label, const std::string& text)
 {
@@ -117,12 +64,13 @@ void writeIdentifier(SectionAssembler& out, const std::string& label, const frt:
     identifier.write(out.out());
 }
 
-void writeFixedText(frt::ByteWriter& out, std::string_view text, std::size_t fieldSize)
+// A list of references, one per label.
+void writeList(SectionAssembler& out, const std::string& label, const std::vector<std::string>& targets,
+    std::uint32_t addend = 0)
 {
-    if (text.size() >= fieldSize)
-        throw std::invalid_argument("text too long for its field: " + std::string(text));
-    out.text(text);
-    out.zeros(fieldSize - text.size());
+    out.place(label);
+    for (const std::string& target : targets)
+        out.reference(target, addend);
 }
 
 class Writer {
@@ -133,18 +81,16 @@ public:
         , m_out(codeAddress)
     {
         m_out.define("data", dataAddress);
-        for (const FormContents& form : project.forms)
-            m_places.push_back(elementPlaces(form.description));
-        for (const FormContents& form : project.forms)
-            for (const std::string& procedure : form.procedures)
-                m_handlers.push_back(procedure);
+        m_kinds.insert(ElementKind::Form);
         for (const FormContents& form : project.forms) {
             if (form.procedures.size() > std::size(methodRecordValues))
                 throw std::invalid_argument("more procedures than method record places");
+            m_places.push_back(elementPlaces(form.description));
+            for (const std::string& procedure : form.procedures)
+                m_handlers.push_back(procedure);
             for (const frt::Element& child : form.description.children)
                 m_kinds.insert(child.kind);
         }
-        m_kinds.insert(ElementKind::Form);
     }
 
     CodeSection write()
@@ -180,71 +126,66 @@ public:
     }
 
 private:
-    frt::ByteWriter& bytes() { return m_out.out(); }
+    std::size_t formCount() const { return m_project.forms.size(); }
 
     void writeCleanupDescriptors()
     {
-        for (const std::string& handler : m_handlers) {
-            m_out.place("cleanupDescriptor." + handler);
-            bytes().u16(5);
-            bytes().u16(8);
-            m_out.reference("handler." + handler, exitOffset);
-            bytes().u32(0);
-            m_out.reference("handler." + handler, cleanupBlockOffset);
-        }
+        for (const std::string& handler : m_handlers)
+            RecordWriter(m_out, "cleanupDescriptor." + handler, CleanupDescriptor::size)
+                .u16(CleanupDescriptor::five, 5)
+                .u16(CleanupDescriptor::eight, 8)
+                .reference(CleanupDescriptor::exit, "handler." + handler, exitOffset)
+                .reference(CleanupDescriptor::cleanupBlock, "handler." + handler, cleanupBlockOffset);
     }
 
     void writeEntryPoint()
     {
-        m_out.place("entry");
-        bytes().u8(EntryPoint::pushOpcode);
-        m_out.reference("projectHeader");
-        bytes().u8(EntryPoint::callOpcode);
-        m_out.relative("jump.frtMain");
+        RecordWriter(m_out, "entry", EntryPoint::size)
+            .u8(0, EntryPoint::pushOpcode)
+            .reference(EntryPoint::pushOperand, "projectHeader")
+            .u8(EntryPoint::call, EntryPoint::callOpcode)
+            .relative(EntryPoint::callDistance, "jump.frtMain");
     }
 
     void writeImportJumps(const ImportBlock& imports)
     {
-        for (const auto& [name, slot] : imports.slots) {
-            m_out.place("jump." + name);
-            bytes().bytes(ImportJump::opcode);
-            m_out.reference("slot." + name);
-            (void)slot;
-        }
+        for (const auto& [name, slot] : imports.slots)
+            RecordWriter(m_out, "jump." + name, ImportJump::size)
+                .bytes(0, ImportJump::opcode)
+                .reference(ImportJump::slot, "slot." + name);
     }
 
     void writeProjectHeader()
     {
         const ProjectTexts& texts = m_project.texts;
-        m_out.place("projectHeader");
-        bytes().bytes(ProjectHeader::magicBytes);
-        bytes().u16(ProjectHeader::buildNumberValue);
-        writeFixedText(bytes(), "*", 14);
-        writeFixedText(bytes(), "~", 14);
-        bytes().u16(ProjectHeader::revisionValue);
-        bytes().u32(ProjectHeader::localeValue);
-        bytes().u32(0);
-        bytes().u32(0); // no start-up procedure: a form starts the program
-        m_out.reference("projectInformation");
-        bytes().u32(elementKindFlags());
-        bytes().u32(ProjectHeader::elementKindFlags2Value);
-        bytes().u32(ProjectHeader::threadingFlagsValue);
-        bytes().u32(1);
-        bytes().u16(static_cast<std::uint16_t>(m_project.forms.size()));
-        bytes().u16(0);
-        bytes().u32(ProjectHeader::countValue);
-        m_out.reference("formsTable");
-        m_out.reference("projectHeader"); // no external table
-        m_out.reference("registration");
-        const std::string strings[] = { texts.executableName, texts.programTitle, "", texts.projectName };
+        const std::string strings[ProjectHeader::stringCount]
+            = { texts.executableName, texts.programTitle, "", texts.projectName };
+        RecordWriter header(m_out, "projectHeader", ProjectHeader::size);
+        header.bytes(ProjectHeader::magic, ProjectHeader::magicBytes)
+            .u16(ProjectHeader::buildNumber, ProjectHeader::buildNumberValue)
+            .text(ProjectHeader::languageLibrary, "*", 14)
+            .text(ProjectHeader::secondLanguageLibrary, "~", 14)
+            .u16(ProjectHeader::revision, ProjectHeader::revisionValue)
+            .u32(ProjectHeader::locale, ProjectHeader::localeValue)
+            .reference(ProjectHeader::projectInformation, "projectInformation")
+            .u32(ProjectHeader::elementKindFlags, elementKindFlags())
+            .u32(ProjectHeader::elementKindFlags2, ProjectHeader::elementKindFlags2Value)
+            .u32(ProjectHeader::threadingFlags, ProjectHeader::threadingFlagsValue)
+            .u32(ProjectHeader::threadCount, 1)
+            .u16(ProjectHeader::formCount, static_cast<std::uint16_t>(formCount()))
+            .u32(ProjectHeader::count, ProjectHeader::countValue)
+            .reference(ProjectHeader::formsTable, "formsTable")
+            .reference(ProjectHeader::externalTable, "projectHeader") // there is no external table
+            .reference(ProjectHeader::registration, "registration");
+        // No start-up procedure: a form starts the program. The strings follow back to back.
         std::uint32_t offset = ProjectHeader::strings;
-        for (const std::string& text : strings) {
-            bytes().u32(offset);
-            offset += static_cast<std::uint32_t>(text.size() + 1);
+        for (int i = 0; i < ProjectHeader::stringCount; ++i) {
+            header.u32(ProjectHeader::stringOffsets + 4 * static_cast<std::uint32_t>(i), offset);
+            offset += static_cast<std::uint32_t>(strings[i].size() + 1);
         }
         for (const std::string& text : strings) {
-            bytes().text(text);
-            bytes().u8(0);
+            m_out.out().text(text);
+            m_out.out().u8(0);
         }
         m_out.alignTo(4);
     }
@@ -259,49 +200,36 @@ private:
 
     void writeRegistrationRecord()
     {
-        m_out.place("registration");
-        std::size_t start = bytes().size();
-        bytes().u32(0);
-        bytes().u32(RegistrationRecord::projectName);
-        bytes().u32(RegistrationRecord::emptyString);
-        bytes().u32(0);
-        m_project.registrationIdentifier.write(bytes());
-        bytes().u32(0);
-        bytes().u16(0);
-        bytes().u16(1);
-        bytes().u16(0);
-        bytes().zeros(6);
-        writeFixedText(bytes(), m_project.texts.projectName,
-            RegistrationRecord::emptyString - RegistrationRecord::projectName);
-        if (bytes().size() - start != RegistrationRecord::emptyString)
-            throw std::logic_error("registration record misplaced its empty string");
-        bytes().u8(0);
+        RecordWriter(m_out, "registration", RegistrationRecord::size)
+            .u32(RegistrationRecord::projectNameOffset, RegistrationRecord::projectName)
+            .u32(RegistrationRecord::emptyStringOffset, RegistrationRecord::emptyString)
+            .guid(RegistrationRecord::identifier, m_project.registrationIdentifier)
+            .u16(RegistrationRecord::majorVersion, 1)
+            .text(RegistrationRecord::projectName, m_project.texts.projectName,
+                RegistrationRecord::emptyString - RegistrationRecord::projectName);
         m_out.alignTo(4);
     }
 
     void writeFormsTable()
     {
         m_out.place("formsTable");
-        for (std::size_t form = 0; form < m_project.forms.size(); ++form) {
+        for (std::size_t form = 0; form < formCount(); ++form) {
             const FormContents& contents = m_project.forms[form];
-            bytes().u32(FormsTableEntry::size);
-            contents.typeIdentifier.write(bytes());
-            bytes().zeros(16);
-            bytes().u32(static_cast<std::uint32_t>(form));
-            bytes().u32(form == 0 ? FormsTableEntry::startupFormFlags : FormsTableEntry::otherFormFlags);
-            bytes().zeros(20);
-            bytes().u32(static_cast<std::uint32_t>(contents.stream.size()));
-            bytes().u32(0);
-            m_out.reference(formLabel(form, "stream"));
-            m_out.spare();
+            RecordWriter(m_out, "", FormsTableEntry::size)
+                .u32(FormsTableEntry::entrySize, FormsTableEntry::size)
+                .guid(FormsTableEntry::typeIdentifier, contents.typeIdentifier)
+                .u32(FormsTableEntry::formId, static_cast<std::uint32_t>(form))
+                .u32(FormsTableEntry::flags, form == 0 ? FormsTableEntry::startupFormFlags : FormsTableEntry::otherFormFlags)
+                .u32(FormsTableEntry::streamSize, static_cast<std::uint32_t>(contents.stream.size()))
+                .reference(FormsTableEntry::stream, formLabel(form, "stream"));
         }
     }
 
     void writeStreams()
     {
-        for (std::size_t form = 0; form < m_project.forms.size(); ++form) {
+        for (std::size_t form = 0; form < formCount(); ++form) {
             m_out.place(formLabel(form, "stream"));
-            bytes().bytes(m_project.forms[form].stream);
+            m_out.out().bytes(m_project.forms[form].stream);
             m_out.alignTo(4);
         }
     }
@@ -310,76 +238,65 @@ private:
     // project information, the class references and the type library reference.
     void writeRuntimeRecords()
     {
-        m_out.place("objectList");
-        for (std::size_t form = 0; form < m_project.forms.size(); ++form)
-            m_out.reference(formLabel(form, "privateObjectDescriptor"));
+        std::vector<std::string> privateDescriptors;
+        for (std::size_t form = 0; form < formCount(); ++form)
+            privateDescriptors.push_back(formLabel(form, "privateObjectDescriptor"));
+        writeList(m_out, "objectList", privateDescriptors);
 
-        for (std::size_t form = 0; form < m_project.forms.size(); ++form) {
+        for (std::size_t form = 0; form < formCount(); ++form) {
             const auto& procedures = m_project.forms[form].procedures;
             if (procedures.empty())
                 continue;
-            m_out.place(formLabel(form, "methodRecordList"));
+            std::vector<std::string> methodRecords;
             for (std::size_t procedure = 0; procedure < procedures.size(); ++procedure)
-                m_out.reference(formLabel(form, "methodRecord" + std::to_string(procedure)));
-            for (std::size_t procedure = 0; procedure < procedures.size(); ++procedure) {
-                m_out.place(formLabel(form, "methodRecord" + std::to_string(procedure)));
-                bytes().u16(0);
-                bytes().u16(methodRecordValues[procedure].value2);
-                bytes().u32(methodRecordValues[procedure].value4);
-                bytes().u32(0);
-                bytes().u16(static_cast<std::uint16_t>(procedure));
-                bytes().u16(0x6003);
-                m_out.reference("objectList");
-                bytes().zeros(12);
-                bytes().u32(30);
-            }
+                methodRecords.push_back(formLabel(form, "methodRecord" + std::to_string(procedure)));
+            writeList(m_out, formLabel(form, "methodRecordList"), methodRecords);
+            for (std::size_t procedure = 0; procedure < procedures.size(); ++procedure)
+                RecordWriter(m_out, methodRecords[procedure], MethodRecord::size)
+                    .u16(MethodRecord::value2, methodRecordValues[procedure].value2)
+                    .u32(MethodRecord::value4, methodRecordValues[procedure].value4)
+                    .u16(MethodRecord::procedureIndex, static_cast<std::uint16_t>(procedure))
+                    .u16(MethodRecord::valueE, 0x6003)
+                    .reference(MethodRecord::objectList, "objectList")
+                    .u32(MethodRecord::value20, 30);
         }
 
-        for (std::size_t form = 0; form < m_project.forms.size(); ++form) {
-            const FormContents& contents = m_project.forms[form];
-            m_out.place(formLabel(form, "privateObjectDescriptor"));
-            bytes().u32(0);
-            m_out.reference(formLabel(form, "objectRecord"));
-            bytes().u32(allBitsSet);
-            bytes().zeros(12);
-            m_out.reference(contents.procedures.empty() ? "objectList" : formLabel(form, "methodRecordList"));
-            bytes().u32(0);
-            for (int i = 0; i < 3; ++i)
-                m_out.reference("objectList");
-            bytes().zeros(12);
-            bytes().u32(instanceSize(m_places[form].size()));
-            bytes().u32(4);
+        for (std::size_t form = 0; form < formCount(); ++form) {
+            bool hasProcedures = !m_project.forms[form].procedures.empty();
+            RecordWriter descriptor(m_out, privateDescriptors[form], PrivateObjectDescriptor::size);
+            descriptor.reference(PrivateObjectDescriptor::objectRecord, formLabel(form, "objectRecord"))
+                .u32(PrivateObjectDescriptor::allBits, allBitsSet)
+                .reference(PrivateObjectDescriptor::methodRecords,
+                    hasProcedures ? formLabel(form, "methodRecordList") : "objectList")
+                .u32(PrivateObjectDescriptor::instanceSize, instanceSize(m_places[form].size()))
+                .u32(PrivateObjectDescriptor::four, 4);
+            for (std::uint32_t i = 0; i < 3; ++i)
+                descriptor.reference(PrivateObjectDescriptor::objectLists + 4 * i, "objectList");
         }
 
-        m_out.place("secondProjectInformation");
-        bytes().u32(0);
-        m_out.reference("objectTable");
-        bytes().u32(allBitsSet);
-        bytes().u32(0);
-        m_out.reference("objectList");
-        bytes().zeros(12);
-        bytes().u32(allBitsSet);
-        bytes().u32(0);
+        RecordWriter(m_out, "secondProjectInformation", SecondProjectInformation::size)
+            .reference(SecondProjectInformation::objectTable, "objectTable")
+            .u32(SecondProjectInformation::allBits, allBitsSet)
+            .reference(SecondProjectInformation::objectList, "objectList")
+            .u32(SecondProjectInformation::allBits2, allBitsSet);
 
         // Found by their place behind the second project information.
         std::uint32_t slot = DataSection::classSlots;
         for (ElementKind kind : m_kinds) {
-            m_out.reference("typeLibrary");
-            m_out.reference(kindLabel(kind));
-            m_out.reference("data", slot);
+            RecordWriter(m_out, "", ClassReference::size)
+                .reference(ClassReference::typeLibrary, "typeLibrary")
+                .reference(ClassReference::classIdentifier, kindLabel(kind))
+                .reference(ClassReference::slot, "data", slot);
             slot += 4;
         }
 
-        m_out.place("typeLibrary");
-        m_out.reference("typeLibrary.identifier");
-        bytes().u32(0);
-        bytes().u32(5);
-        bytes().u32(9);
-        m_out.reference("typeLibrary.path");
-        m_out.reference("typeLibrary.shortName");
-        m_out.reference("data", DataSection::typeLibrarySlot);
-        bytes().zeros(8);
-        m_out.spare();
+        RecordWriter(m_out, "typeLibrary", TypeLibraryReference::size)
+            .reference(TypeLibraryReference::identifier, "typeLibrary.identifier")
+            .u32(TypeLibraryReference::five, 5)
+            .u32(TypeLibraryReference::nine, 9)
+            .reference(TypeLibraryReference::path, "typeLibrary.path")
+            .reference(TypeLibraryReference::shortName, "typeLibrary.shortName")
+            .reference(TypeLibraryReference::slot, "data", DataSection::typeLibrarySlot);
         writeIdentifier(m_out, "typeLibrary.identifier", typeLibraryIdentifier);
         writeName(m_out, "typeLibrary.path", m_project.texts.typeLibraryPath);
         writeName(m_out, "typeLibrary.shortName", m_project.texts.typeLibraryShortName);
@@ -388,100 +305,91 @@ private:
     void writeCodeArea()
     {
         m_out.place("codeStart");
-        bytes().bytes(codeStartMarker);
+        m_out.out().bytes(codeStartMarker);
         for (const std::string& handler : m_handlers) {
             m_out.place("handler." + handler);
-            bytes().fill(handlerPlaceSize, unreachableCode);
+            m_out.out().fill(handlerPlaceSize, unreachableCode);
         }
         m_out.place("codeEnd");
-        bytes().bytes(codeEndMarker);
+        m_out.out().bytes(codeEndMarker);
     }
 
     void writeProjectInformation()
     {
-        m_out.place("projectInformation");
-        bytes().u32(ProjectInformation::versionValue);
-        m_out.reference("objectTable");
-        bytes().u32(0);
-        m_out.reference("codeStart");
-        m_out.reference("codeEnd");
-        bytes().u32(ProjectInformation::dataSizeValue);
-        m_out.reference("data", DataSection::threadData);
-        m_out.reference("jump.frtExceptHandler");
-        m_out.reference("data");
         std::string path = "*\\A" + m_project.texts.projectFilePath;
         if (path.size() >= ProjectInformation::projectFilePathUnits)
             throw std::invalid_argument("project file path too long");
-        for (char c : path)
-            bytes().u16(static_cast<std::uint8_t>(c));
-        bytes().zeros(2 * (ProjectInformation::projectFilePathUnits - path.size()));
-        m_out.reference("projectHeader");
-        bytes().u32(0);
+        RecordWriter information(m_out, "projectInformation", ProjectInformation::size);
+        information.u32(ProjectInformation::version, ProjectInformation::versionValue)
+            .reference(ProjectInformation::objectTable, "objectTable")
+            .reference(ProjectInformation::codeStart, "codeStart")
+            .reference(ProjectInformation::codeEnd, "codeEnd")
+            .u32(ProjectInformation::dataSize, ProjectInformation::dataSizeValue)
+            .reference(ProjectInformation::threadData, "data", DataSection::threadData)
+            .reference(ProjectInformation::exceptHandler, "jump.frtExceptHandler")
+            .reference(ProjectInformation::dataSection, "data")
+            .reference(ProjectInformation::externalTable, "projectHeader");
+        for (std::size_t i = 0; i < path.size(); ++i)
+            information.u16(ProjectInformation::projectFilePath + 2 * static_cast<std::uint32_t>(i),
+                static_cast<std::uint8_t>(path[i]));
     }
 
     void writeObjectTable()
     {
-        const auto forms = static_cast<std::uint16_t>(m_project.forms.size());
-        m_out.place("objectTable");
-        bytes().u32(0);
-        m_out.reference("data", DataSection::runtimeArea);
-        m_out.reference("secondProjectInformation");
-        bytes().u32(allBitsSet);
-        bytes().u32(0);
-        m_out.reference("data", DataSection::runtimeArea2);
-        m_project.projectIdentifier.write(bytes());
-        bytes().u16(10);
-        bytes().u16(forms);
-        bytes().u16(forms);
-        bytes().u16(forms);
-        m_out.reference("objectDescriptors");
-        bytes().zeros(12);
-        m_out.reference("objectTable.projectName");
-        bytes().u32(ProjectHeader::localeValue);
-        bytes().u32(ObjectTable::secondLocaleValue);
-        bytes().u32(0);
-        bytes().u32(2);
+        const auto forms = static_cast<std::uint16_t>(formCount());
+        RecordWriter(m_out, "objectTable", ObjectTable::size)
+            .reference(ObjectTable::runtimeArea, "data", DataSection::runtimeArea)
+            .reference(ObjectTable::secondProjectInformation, "secondProjectInformation")
+            .u32(ObjectTable::allBits, allBitsSet)
+            .reference(ObjectTable::runtimeArea2, "data", DataSection::runtimeArea2)
+            .guid(ObjectTable::projectIdentifier, m_project.projectIdentifier)
+            .u16(ObjectTable::ten, 10)
+            .u16(ObjectTable::objectCount, forms)
+            .u16(ObjectTable::secondObjectCount, forms)
+            .u16(ObjectTable::thirdObjectCount, forms)
+            .reference(ObjectTable::objectDescriptors, "objectDescriptors")
+            .reference(ObjectTable::projectName, "objectTable.projectName")
+            .u32(ObjectTable::locale, ProjectHeader::localeValue)
+            .u32(ObjectTable::secondLocale, ObjectTable::secondLocaleValue)
+            .u32(ObjectTable::two, 2);
     }
 
     void writeObjectDescriptors()
     {
         m_out.place("objectDescriptors");
-        for (std::size_t form = 0; form < m_project.forms.size(); ++form) {
+        for (std::size_t form = 0; form < formCount(); ++form) {
             const FormContents& contents = m_project.forms[form];
-            m_out.place(formLabel(form, "objectDescriptor"));
-            m_out.reference(formLabel(form, "objectRecord"));
-            bytes().u32(allBitsSet);
-            m_out.reference(formLabel(form, "instanceSizeRecord"));
-            bytes().zeros(12);
-            m_out.reference(formLabel(form, "name"));
-            bytes().u32(static_cast<std::uint32_t>(contents.procedures.size()));
-            if (contents.procedures.empty())
-                m_out.spare();
-            else
-                m_out.reference(formLabel(form, "methodNames"));
-            bytes().u32(ObjectDescriptor::lowBitsValue);
-            bytes().u32(ObjectDescriptor::objectTypeValue);
-            bytes().u32(0);
+            RecordWriter descriptor(m_out, formLabel(form, "objectDescriptor"), ObjectDescriptor::size);
+            descriptor.reference(ObjectDescriptor::objectRecord, formLabel(form, "objectRecord"))
+                .u32(ObjectDescriptor::allBits, allBitsSet)
+                .reference(ObjectDescriptor::instanceSizeRecord, formLabel(form, "instanceSizeRecord"))
+                .reference(ObjectDescriptor::name, formLabel(form, "name"))
+                .u32(ObjectDescriptor::methodCount, static_cast<std::uint32_t>(contents.procedures.size()))
+                .u32(ObjectDescriptor::lowBits, ObjectDescriptor::lowBitsValue)
+                .u32(ObjectDescriptor::objectType, ObjectDescriptor::objectTypeValue);
+            // Without procedures the method-name table's field is a spare word.
+            if (!contents.procedures.empty())
+                descriptor.reference(ObjectDescriptor::methodNames, formLabel(form, "methodNames"));
         }
     }
 
     void writeNamesAndIdentifiers()
     {
         writeName(m_out, "objectTable.projectName", m_project.texts.projectName);
-        for (std::size_t form = 0; form < m_project.forms.size(); ++form) {
+        for (std::size_t form = 0; form < formCount(); ++form) {
             const FormContents& contents = m_project.forms[form];
             writeName(m_out, formLabel(form, "name"), contents.description.form.name);
             if (!contents.procedures.empty()) {
-                m_out.place(formLabel(form, "methodNames"));
+                std::vector<std::string> names;
                 for (const std::string& procedure : contents.procedures)
-                    m_out.reference("procedureName." + procedure);
+                    names.push_back("procedureName." + procedure);
+                writeList(m_out, formLabel(form, "methodNames"), names);
                 for (const std::string& procedure : contents.procedures)
                     writeName(m_out, "procedureName." + procedure, procedure);
             }
-            m_out.place(formLabel(form, "instanceSizeRecord"));
-            bytes().u16(InstanceSizeRecord::size);
-            bytes().u16(static_cast<std::uint16_t>(instanceSize(m_places[form].size())));
-            bytes().zeros(8);
+            RecordWriter(m_out, formLabel(form, "instanceSizeRecord"), InstanceSizeRecord::size)
+                .u16(InstanceSizeRecord::recordSize, InstanceSizeRecord::size)
+                .u16(InstanceSizeRecord::instanceSize, static_cast<std::uint16_t>(instanceSize(m_places[form].size())));
             writeIdentifier(m_out, formLabel(form, "typeIdentifier"), contents.typeIdentifier);
             writeIdentifier(m_out, formLabel(form, "objectIdentifier"), contents.objectIdentifier);
             writeIdentifier(m_out, formLabel(form, "secondObjectIdentifier"), contents.secondObjectIdentifier);
@@ -492,6 +400,9 @@ private:
             writeIdentifier(m_out, kindLabel(kind), frt::elementClassIdentifier(kind));
     }
 
+    // The object record and its optional part, the identifier lists, the
+    // element records, the list of handled events, the event tables and the
+    // event entries, in this order.
     void writeFormRecords(std::size_t form)
     {
         const FormContents& contents = m_project.forms[form];
@@ -500,104 +411,80 @@ private:
         for (const std::string& procedure : contents.procedures)
             handled.push_back(handledEvent(places, procedure));
 
-        m_out.place(formLabel(form, "objectRecord"));
-        bytes().u16(1);
-        bytes().u16(static_cast<std::uint16_t>(form));
-        m_out.reference("objectTable");
-        bytes().u32(0);
-        m_out.reference(formLabel(form, "privateObjectDescriptor"));
-        bytes().u32(allBitsSet);
-        bytes().u32(0);
-        m_out.reference(formLabel(form, "objectDescriptor"));
-        m_out.reference("data", DataSection::formDataBlocks[form]);
-        bytes().u32(0);
-        m_out.spare();
-        bytes().u32(0);
-        bytes().zeros(8);
-        m_out.reference(formLabel(form, "typeIdentifiers"));
+        RecordWriter(m_out, formLabel(form, "objectRecord"), ObjectRecord::size)
+            .u16(ObjectRecord::one, 1)
+            .u16(ObjectRecord::objectIndex, static_cast<std::uint16_t>(form))
+            .reference(ObjectRecord::objectTable, "objectTable")
+            .reference(ObjectRecord::privateObjectDescriptor, formLabel(form, "privateObjectDescriptor"))
+            .u32(ObjectRecord::allBits, allBitsSet)
+            .reference(ObjectRecord::objectDescriptor, formLabel(form, "objectDescriptor"))
+            .reference(ObjectRecord::formDataBlock, "data", DataSection::formDataBlocks[form])
+            .reference(ObjectRecord::behindOptionalPart, formLabel(form, "typeIdentifiers"));
 
-        // The optional part, directly behind the object record.
-        bytes().u32(1);
-        m_out.reference(formLabel(form, "objectIdentifier"));
-        bytes().u32(0);
-        m_out.reference(formLabel(form, "typeIdentifiers"));
-        bytes().u32(1);
-        m_out.reference(formLabel(form, "elementRecords"));
-        bytes().u32(0);
-        m_out.reference(formLabel(form, "secondObjectIdentifiers"));
-        bytes().u32(static_cast<std::uint32_t>(places.size()));
-        m_out.reference(formLabel(form, "elementRecords"));
-        bytes().u16(static_cast<std::uint16_t>(handled.size()));
-        bytes().u16(439);
-        bytes().u16(0x68);
-        bytes().u16(0x6C);
-        // An empty list of handled events is designated by where it would stand: the first event table.
-        m_out.reference(handled.empty() ? elementLabel(form, 0, "eventTable") : formLabel(form, "handledEvents"));
-        m_out.reference("data", DataSection::classAreas[form]);
-        bytes().u32(0);
-        m_out.spare();
+        // Nothing refers to the optional part: it is found by its place behind the object record.
+        RecordWriter(m_out, "", OptionalPart::size)
+            .u32(OptionalPart::one, 1)
+            .reference(OptionalPart::objectIdentifier, formLabel(form, "objectIdentifier"))
+            .reference(OptionalPart::typeIdentifiers, formLabel(form, "typeIdentifiers"))
+            .u32(OptionalPart::one2, 1)
+            .reference(OptionalPart::elementRecords2, formLabel(form, "elementRecords"))
+            .reference(OptionalPart::secondObjectIdentifiers, formLabel(form, "secondObjectIdentifiers"))
+            .u32(OptionalPart::elementCount, static_cast<std::uint32_t>(places.size()))
+            .reference(OptionalPart::elementRecords, formLabel(form, "elementRecords"))
+            .u16(OptionalPart::handledEventCount, static_cast<std::uint16_t>(handled.size()))
+            .u16(OptionalPart::value439, 439)
+            .u16(OptionalPart::value68, 0x68)
+            .u16(OptionalPart::value6C, 0x6C)
+            // An empty list of handled events is designated by where it would stand: the first event table.
+            .reference(OptionalPart::handledEvents,
+                handled.empty() ? elementLabel(form, 0, "eventTable") : formLabel(form, "handledEvents"))
+            .reference(OptionalPart::classArea, "data", DataSection::classAreas[form]);
 
-        m_out.place(formLabel(form, "typeIdentifiers"));
-        m_out.reference(formLabel(form, "typeIdentifier"));
-        m_out.place(formLabel(form, "secondObjectIdentifiers"));
-        m_out.reference(formLabel(form, "secondObjectIdentifier"));
+        writeList(m_out, formLabel(form, "typeIdentifiers"), { formLabel(form, "typeIdentifier") });
+        writeList(m_out, formLabel(form, "secondObjectIdentifiers"), { formLabel(form, "secondObjectIdentifier") });
 
         m_out.place(formLabel(form, "elementRecords"));
-        for (std::size_t place = 0; place < places.size(); ++place) {
-            m_out.place(elementLabel(form, place, "record"));
-            bytes().u16(0x40);
-            bytes().u16(static_cast<std::uint16_t>(frt::eventCount(places[place].kind)));
-            bytes().u32(sinkPosition(place));
-            m_out.reference(kindLabel(places[place].kind));
-            bytes().u32(places[place].index);
-            bytes().zeros(8);
-            m_out.reference(elementLabel(form, place, "eventTable"));
-            m_out.spare();
-            m_out.reference(elementLabel(form, place, "name"));
-            bytes().u32(places[place].index);
-        }
+        for (std::size_t place = 0; place < places.size(); ++place)
+            RecordWriter(m_out, elementLabel(form, place, "record"), ElementRecord::size)
+                .u16(ElementRecord::value40, 0x40)
+                .u16(ElementRecord::eventCount, static_cast<std::uint16_t>(frt::eventCount(places[place].kind)))
+                .u32(ElementRecord::sinkPosition, sinkPosition(place))
+                .reference(ElementRecord::classIdentifier, kindLabel(places[place].kind))
+                .u32(ElementRecord::index, places[place].index)
+                .reference(ElementRecord::eventTable, elementLabel(form, place, "eventTable"))
+                .reference(ElementRecord::name, elementLabel(form, place, "name"))
+                .u32(ElementRecord::index2, places[place].index);
 
+        // Each entry of the list designates the jump inside its event entry.
         if (!handled.empty()) {
-            m_out.place(formLabel(form, "handledEvents"));
+            std::vector<std::string> entries;
             for (const std::string& procedure : contents.procedures)
-                m_out.reference("eventEntry." + procedure, EventEntry::jump);
+                entries.push_back("eventEntry." + procedure);
+            writeList(m_out, formLabel(form, "handledEvents"), entries, EventEntry::jump);
         }
 
         for (std::size_t place = 0; place < places.size(); ++place) {
-            m_out.place(elementLabel(form, place, "eventTable"));
-            bytes().u32(0);
-            m_out.reference(elementLabel(form, place, "record"));
-            m_out.reference(formLabel(form, "objectRecord"));
-            m_out.reference("jump.EVENT_SINK_QueryInterface");
-            m_out.reference("jump.EVENT_SINK_AddRef");
-            m_out.reference("jump.EVENT_SINK_Release");
-            for (std::uint32_t event = 0; event < frt::eventCount(places[place].kind); ++event) {
-                const std::string* procedure = procedureFor(contents, handled, place, event);
-                if (procedure)
-                    m_out.reference("eventEntry." + *procedure);
-                else
-                    bytes().u32(0);
-            }
+            const std::uint32_t events = frt::eventCount(places[place].kind);
+            RecordWriter table(m_out, elementLabel(form, place, "eventTable"), EventTable::sizeFor(events));
+            table.reference(EventTable::elementRecord, elementLabel(form, place, "record"))
+                .reference(EventTable::objectRecord, formLabel(form, "objectRecord"))
+                .reference(EventTable::queryInterface, "jump.EVENT_SINK_QueryInterface")
+                .reference(EventTable::addRef, "jump.EVENT_SINK_AddRef")
+                .reference(EventTable::release, "jump.EVENT_SINK_Release");
+            for (std::size_t i = 0; i < handled.size(); ++i)
+                if (handled[i].place == place)
+                    table.reference(EventTable::events + 4 * handled[i].event, "eventEntry." + contents.procedures[i]);
         }
 
         for (std::size_t procedure = 0; procedure < contents.procedures.size(); ++procedure) {
             const std::string& name = contents.procedures[procedure];
-            m_out.place("eventEntry." + name);
-            bytes().bytes(EventEntry::subtractOpcode);
-            bytes().u32(sinkPosition(handled[procedure].place) - 1);
-            bytes().u8(EventEntry::jumpOpcode);
-            m_out.relative("handler." + name);
+            RecordWriter(m_out, "eventEntry." + name, EventEntry::size)
+                .bytes(0, EventEntry::subtractOpcode)
+                .u32(EventEntry::constant, sinkPosition(handled[procedure].place) - 1)
+                .u8(EventEntry::jump, EventEntry::jumpOpcode)
+                .relative(EventEntry::jumpDistance, "handler." + name);
         }
         m_out.alignTo(4);
-    }
-
-    static const std::string* procedureFor(const FormContents& contents, const std::vector<HandledEvent>& handled,
-        std::size_t place, std::uint32_t event)
-    {
-        for (std::size_t i = 0; i < handled.size(); ++i)
-            if (handled[i].place == place && handled[i].event == event)
-                return &contents.procedures[i];
-        return nullptr;
     }
 
     const ProjectContents& m_project;

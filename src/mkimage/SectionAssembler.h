@@ -1,10 +1,12 @@
 #pragma once
 
 #include "frt/base/ByteWriter.h"
+#include "frt/base/Guid.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mkimage {
@@ -29,15 +31,14 @@ public:
     void place(const std::string& label);
     // Defines `label` at an absolute address (a place outside this section).
     void define(const std::string& label, std::uint32_t address);
-    bool isDefined(const std::string& label) const { return m_labels.contains(label); }
     std::uint32_t addressOf(const std::string& label) const;
 
     // A reference: the address of `label` plus `addend`, with a relocation entry.
-    void reference(const std::string& label, std::uint32_t addend = 0);
-    // A 32-bit distance from the end of the field (a `call`/`jmp rel32` operand); no relocation.
-    void relative(const std::string& label);
-    // A 32-bit spare word: no reference, no relocation.
-    void spare() { m_out.u32(0); }
+    void reference(const std::string& label, std::uint32_t addend = 0) { referenceAt(append4(), label, addend); }
+    // The same in a field already written, at `position` in the section.
+    void referenceAt(std::uint32_t position, const std::string& label, std::uint32_t addend = 0);
+    // A 32-bit distance from the end of the field to `label` (a `call` or `jmp rel32` operand); no relocation.
+    void relativeAt(std::uint32_t position, const std::string& label);
 
     void alignTo(std::uint32_t alignment) { m_out.alignTo(alignment); }
 
@@ -49,6 +50,13 @@ public:
     Finished finish() &&;
 
 private:
+    std::uint32_t append4()
+    {
+        std::uint32_t at = position();
+        m_out.u32(0);
+        return at;
+    }
+
     struct Fixup {
         std::uint32_t position;
         std::string label;
@@ -60,6 +68,33 @@ private:
     frt::ByteWriter m_out;
     std::map<std::string, std::uint32_t> m_labels;
     std::vector<Fixup> m_fixups;
+};
+
+// One fixed-size record, written field by field at the named offsets of its
+// layout: the record starts as zeros at the current place of the section,
+// so fields that hold 0 need no writing, and a field outside the record is
+// a fault of the writer.
+class RecordWriter {
+public:
+    // Places `label` (unless empty) at the record's first byte.
+    RecordWriter(SectionAssembler& section, const std::string& label, std::uint32_t size);
+
+    RecordWriter& u8(std::uint32_t offset, std::uint8_t value);
+    RecordWriter& u16(std::uint32_t offset, std::uint16_t value);
+    RecordWriter& u32(std::uint32_t offset, std::uint32_t value);
+    RecordWriter& bytes(std::uint32_t offset, frt::Bytes value);
+    RecordWriter& guid(std::uint32_t offset, const frt::Guid& value) { return bytes(offset, value.bytes); }
+    // An 8-bit text with at least one NUL behind it inside a field of `fieldSize` bytes.
+    RecordWriter& text(std::uint32_t offset, std::string_view value, std::uint32_t fieldSize);
+    RecordWriter& reference(std::uint32_t offset, const std::string& label, std::uint32_t addend = 0);
+    RecordWriter& relative(std::uint32_t offset, const std::string& label);
+
+private:
+    std::uint32_t at(std::uint32_t offset, std::uint32_t width) const;
+
+    SectionAssembler& m_section;
+    std::uint32_t m_start;
+    std::uint32_t m_size;
 };
 
 } // namespace mkimage

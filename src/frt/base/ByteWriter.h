@@ -2,6 +2,7 @@
 
 #include "frt/base/ByteReader.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -37,6 +38,13 @@ public:
 
     void patchU16(std::size_t offset, std::uint16_t value) { patchLittleEndian(offset, value, 2); }
     void patchU32(std::size_t offset, std::uint32_t value) { patchLittleEndian(offset, value, 4); }
+    void patchU8(std::size_t offset, std::uint8_t value) { patchLittleEndian(offset, value, 1); }
+    void patchBytes(std::size_t offset, Bytes data)
+    {
+        if (offset > m_bytes.size() || m_bytes.size() - offset < data.size())
+            throw std::out_of_range("ByteWriter: patch outside the written bytes");
+        std::copy(data.begin(), data.end(), m_bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    }
 
     std::size_t size() const { return m_bytes.size(); }
     const std::vector<std::uint8_t>& data() const { return m_bytes; }

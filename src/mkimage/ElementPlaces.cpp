@@ -1,0 +1,52 @@
+#include "mkimage/ElementPlaces.h"
+
+#include "frt/events/EventNumbers.h"
+#include "frt/records/RecordLayout.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace mkimage {
+
+using namespace frt::records;
+
+std::vector<ElementPlace> elementPlaces(const frt::FormDescription& description)
+{
+    std::vector<ElementPlace> places;
+    places.push_back({ "Form", frt::ElementKind::Form, allBitsSet });
+    for (const frt::Element& child : description.children)
+        places.push_back({ child.name, child.kind, ElementRecord::indexHighHalf | child.index });
+    std::stable_sort(places.begin(), places.end(),
+        [](const ElementPlace& a, const ElementPlace& b) { return a.kind < b.kind; });
+    return places;
+}
+
+std::uint32_t sinkPosition(std::size_t place)
+{
+    return ElementRecord::firstSinkPosition + 4 * static_cast<std::uint32_t>(place);
+}
+
+std::uint32_t instanceSize(std::size_t elementCount)
+{
+    return sinkPosition(elementCount) + 8;
+}
+
+HandledEvent handledEvent(const std::vector<ElementPlace>& places, const std::string& procedure)
+{
+    std::size_t underscore = procedure.rfind('_');
+    if (underscore == std::string::npos)
+        throw std::invalid_argument("procedure name is not <element>_<event>: " + procedure);
+    std::string element = procedure.substr(0, underscore);
+    auto event = frt::eventNamed(std::string_view(procedure).substr(underscore + 1));
+    for (std::size_t place = 0; place < places.size(); ++place) {
+        if (places[place].name != element)
+            continue;
+        auto number = event ? frt::eventNumber(places[place].kind, *event) : std::nullopt;
+        if (!number)
+            throw std::invalid_argument("element " + element + " has no event of procedure " + procedure);
+        return { place, *number };
+    }
+    throw std::invalid_argument("procedure " + procedure + " names no element of its form");
+}
+
+} // namespace mkimage
