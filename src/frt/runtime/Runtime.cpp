@@ -8,7 +8,6 @@
 #include "frt/runtime/RuntimeError.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace frt {
 
@@ -450,9 +449,9 @@ Runtime::Delivery Runtime::invoke(const HandlerPlace& place, Ref argument)
     return Delivery { true, statusUnexpected };
 }
 
+// What the user sees of an untrapped run-time error: a box titled with the program's title.
 void Runtime::reportError(const std::string& message)
 {
-    std::fprintf(stderr, "%s\n", message.c_str());
     m_ui.messageBox(widen(message), 16, m_title);
 }
 
