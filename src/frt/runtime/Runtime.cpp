@@ -452,7 +452,8 @@ Runtime::Delivery Runtime::invoke(const HandlerPlace& place, Ref argument)
 // What the user sees of an untrapped run-time error: a box titled with the program's title.
 void Runtime::reportError(const std::string& message)
 {
-    m_ui.messageBox(widen(message), 16, m_title);
+    constexpr std::int32_t criticalOkBox = 16; // one OK button and the critical icon
+    m_ui.messageBox(widen(message), criticalOkBox, m_title);
 }
 
 void Runtime::enterFrame(ExceptionFrame& frame)
