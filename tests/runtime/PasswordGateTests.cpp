@@ -1,4 +1,5 @@
 #include "frt/runtime/Interfaces.h"
+#include "frt/runtime/Services.h"
 #include "runtime/RuntimeFixture.h"
 
 using namespace frt;
@@ -38,6 +39,21 @@ TEST_F(PasswordGate, BothWindowsCarryTheImagesIcon)
     type(u"Zk0zJo6pUi");
     click();
     EXPECT_EQ(ui.window("Form2")->icons, images);
+}
+
+TEST_F(PasswordGate, ObjectTemporariesOwnTheirReferenceUntilFreed)
+{
+    Ref element = 0;
+    Ref held = frtObjSet(&element, formElement(form1, "txtPassword"));
+    EXPECT_EQ(held, element);
+    EXPECT_EQ(runtime->referenceCount(element), 2u) << "the accessor's reference, owned by the temporary";
+    Ref released = element;
+    frtFreeObj(&element);
+    EXPECT_EQ(element, 0u);
+    EXPECT_EQ(runtime->referenceCount(released), 1u);
+    frtFreeObj(&element); // an empty temporary stays empty
+    EXPECT_EQ(element, 0u);
+    EXPECT_EQ(runtime->referenceCount(released), 1u);
 }
 
 struct Mismatch {
