@@ -150,6 +150,12 @@ INSTANTIATE_TEST_SUITE_P(Faults, BrokenImage,
             "class reference 0" },
         Fault { "elementKindFlags", [](File& f) { patch32(f, header + ProjectHeader::elementKindFlags, 0x0030F014); },
             "element-kind flags lack the bit of kind 0x13" },
+        Fault { "exceptHandler",
+            [](File& f) {
+                Ref information = wordAt(header + ProjectHeader::projectInformation);
+                patch32(f, information + ProjectInformation::exceptHandler, wordAt(intact().entryPoint + 1));
+            },
+            "the exception handler reference does not lead to frtExceptHandler" },
         Fault { "codeEndMarker",
             [](File& f) { patch32(f, intact().project.codeEnd, 0); }, "code end marker not found" },
         Fault { "handledEventsList",

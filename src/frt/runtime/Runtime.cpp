@@ -237,18 +237,6 @@ Ref Runtime::instanceOf(std::size_t objectIndex) const
     return objectIndex < m_forms.size() && m_forms[objectIndex] ? m_forms[objectIndex]->instance : 0;
 }
 
-bool Runtime::isShown(Ref instance) const
-{
-    Form* form = formAt(instance);
-    return form && form->window->isShown();
-}
-
-ui::Window* Runtime::windowOf(Ref instance) const
-{
-    Form* form = formAt(instance);
-    return form ? form->window.get() : nullptr;
-}
-
 std::uint32_t Runtime::addRef(Ref object)
 {
     if (Form* form = formAt(object))

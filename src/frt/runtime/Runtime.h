@@ -69,10 +69,8 @@ public:
     // passes the form reference itself, with the marker bit clear.
     Delivery callHandledEvent(Ref instance, std::size_t k);
 
-    // The window instances that exist, by object index; 0 when not created.
+    // The form instance of an object index; 0 while it is not created.
     Ref instanceOf(std::size_t objectIndex) const;
-    bool isShown(Ref instance) const;
-    ui::Window* windowOf(Ref instance) const;
 
     // Test seam: the next call of `point` returns `status` instead of working.
     void injectFault(FaultPoint point, Status status) { m_faults[point] = status; }

@@ -120,10 +120,8 @@ Result<LoadedProgram> loadProgram(Bytes file, Ref base)
     if (auto placed = mapRegions(std::move(*mapped), program.memory); !placed)
         return placed.failure();
     for (const pe::Section& section : image->sections()) {
-        if (section.executable() && program.codeSection == 0) {
+        if (section.executable() && program.codeSection == 0)
             program.codeSection = program.imageBase + section.rva;
-            program.codeSectionSize = section.mappedSize();
-        }
     }
     pe::DataDirectory resources = image->directory(pe::directory::Resource);
     if (resources.size != 0) {
@@ -138,6 +136,10 @@ Result<LoadedProgram> loadProgram(Bytes file, Ref base)
     if (!project)
         return project.failure();
     program.project = std::move(*project);
+    Result<Operation> exceptHandler = program.operationThroughJump(program.project.exceptHandler);
+    if (!exceptHandler || *exceptHandler != Operation::frtExceptHandler)
+        return fail("project information: the exception handler reference does not lead to frtExceptHandler",
+            program.project.projectInformation + ProjectInformation::exceptHandler);
 
     for (const FormInfo& form : program.project.forms) {
         Result<Bytes> bytes = program.memory.view(form.stream, form.streamSize);

@@ -18,7 +18,6 @@ struct LoadedProgram {
     AddressSpace memory;
     Ref imageBase = 0;
     Ref codeSection = 0;       // the start of the code section (the clean-up descriptors)
-    std::uint32_t codeSectionSize = 0;
     Ref resourceDirectory = 0; // 0 when the image has no resources
     std::uint32_t resourceDirectorySize = 0;
     std::map<Ref, Operation> operations; // each bound operation's address in the run time library
