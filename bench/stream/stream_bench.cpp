@@ -5,11 +5,11 @@
 #include "frt/stream/FormStream.h"
 #include "picture/Picture.h"
 #include "zudezuz/contents/FormContents.h"
+#include "zudezuz/contents/FormStreams.h"
 #include "zudezuz/contents/Identifiers.h"
 
 #include <benchmark/benchmark.h>
 
-#include <stdexcept>
 
 namespace {
 
@@ -19,26 +19,15 @@ const std::vector<std::uint8_t>& pictureBmp()
     return bmp;
 }
 
-std::vector<std::uint8_t> written(const frt::FormDescription& description, const frt::Guid& type,
-    const frt::Guid& interface)
-{
-    frt::Result<std::vector<std::uint8_t>> stream = frt::writeFormStream(description, type, interface);
-    if (!stream)
-        throw std::runtime_error(stream.error().message());
-    return std::move(*stream);
-}
-
 const std::vector<std::uint8_t>& passwordStream()
 {
-    static const std::vector<std::uint8_t> stream
-        = written(zudezuz::passwordWindowDescription(), zudezuz::ids::form1Type, zudezuz::ids::form1Interface);
+    static const std::vector<std::uint8_t> stream = zudezuz::passwordWindowStream();
     return stream;
 }
 
 const std::vector<std::uint8_t>& pictureStream()
 {
-    static const std::vector<std::uint8_t> stream = written(
-        zudezuz::pictureWindowDescription(pictureBmp()), zudezuz::ids::form2Type, zudezuz::ids::form2Interface);
+    static const std::vector<std::uint8_t> stream = zudezuz::pictureWindowStream(pictureBmp());
     return stream;
 }
 

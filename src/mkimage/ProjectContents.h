@@ -12,9 +12,8 @@ namespace mkimage {
 // One form as the image writer lays it out.
 struct FormContents {
     frt::FormDescription description; // the form's name is description.form.name
-    std::vector<std::uint8_t> stream;  // its encoded form description stream
+    std::vector<std::uint8_t> stream;  // its encoded form description stream, which holds its interface identifier
     frt::Guid typeIdentifier;
-    frt::Guid interfaceIdentifier;
     frt::Guid objectIdentifier;
     frt::Guid secondObjectIdentifier;
     // Handler names in procedure order, each `<element>_<event>` (the form itself is `Form`).

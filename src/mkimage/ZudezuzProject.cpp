@@ -2,28 +2,23 @@
 
 #include "ProgramText.h"
 #include "frt/runtime/Operations.h"
-#include "frt/stream/FormStream.h"
 #include "zudezuz/contents/FormContents.h"
+#include "zudezuz/contents/FormStreams.h"
 #include "zudezuz/contents/Identifiers.h"
 #include "zudezuz/contents/Procedures.h"
 
-#include <stdexcept>
 
 namespace mkimage {
 
 namespace {
 
-FormContents form(frt::FormDescription description, const frt::Guid& type, const frt::Guid& interface,
+FormContents form(frt::FormDescription description, std::vector<std::uint8_t> stream, const frt::Guid& type,
     const frt::Guid& object, const frt::Guid& secondObject, std::vector<std::string> procedures)
 {
-    frt::Result<std::vector<std::uint8_t>> stream = frt::writeFormStream(description, type, interface);
-    if (!stream)
-        throw std::invalid_argument("form " + description.form.name + ": " + stream.error().message());
     FormContents contents;
     contents.description = std::move(description);
-    contents.stream = std::move(*stream);
+    contents.stream = std::move(stream);
     contents.typeIdentifier = type;
-    contents.interfaceIdentifier = interface;
     contents.objectIdentifier = object;
     contents.secondObjectIdentifier = secondObject;
     contents.procedures = std::move(procedures);
@@ -46,11 +41,11 @@ ProjectContents zudezuzProject(const std::vector<std::uint8_t>& pictureBmp)
     };
     project.registrationIdentifier = ids::registration;
     project.projectIdentifier = ids::project;
-    project.forms.push_back(form(zudezuz::passwordWindowDescription(), ids::form1Type, ids::form1Interface,
-        ids::form1Object, ids::form1SecondObject,
+    project.forms.push_back(form(zudezuz::passwordWindowDescription(), zudezuz::passwordWindowStream(),
+        ids::form1Type, ids::form1Object, ids::form1SecondObject,
         { zudezuz::procedures::cmdOK_Click, zudezuz::procedures::Form_Load }));
-    project.forms.push_back(form(zudezuz::pictureWindowDescription(pictureBmp), ids::form2Type, ids::form2Interface,
-        ids::form2Object, ids::form2SecondObject, {}));
+    project.forms.push_back(form(zudezuz::pictureWindowDescription(pictureBmp), zudezuz::pictureWindowStream(pictureBmp),
+        ids::form2Type, ids::form2Object, ids::form2SecondObject, {}));
     // What the records name and the handlers call.
     using frt::Operation;
     for (Operation operation : { Operation::frtMain, Operation::frtExceptHandler, Operation::EVENT_SINK_QueryInterface,

@@ -2,28 +2,14 @@
 
 #include "frt/stream/FormStream.h"
 #include "picture/Picture.h"
-#include "zudezuz/contents/FormContents.h"
-#include "zudezuz/contents/Identifiers.h"
+#include "zudezuz/contents/FormStreams.h"
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 
 namespace streamtest {
 
-namespace {
-
-std::vector<std::uint8_t> written(const frt::FormDescription& description, const frt::Guid& type,
-    const frt::Guid& interface)
-{
-    frt::Result<std::vector<std::uint8_t>> stream = frt::writeFormStream(description, type, interface);
-    if (!stream)
-        throw std::runtime_error("writing a window's stream failed: " + stream.error().message());
-    return std::move(*stream);
-}
-
-} // namespace
 
 const std::vector<std::uint8_t>& pictureBmp()
 {
@@ -33,15 +19,13 @@ const std::vector<std::uint8_t>& pictureBmp()
 
 const std::vector<std::uint8_t>& passwordWindowStream()
 {
-    static const std::vector<std::uint8_t> stream
-        = written(zudezuz::passwordWindowDescription(), zudezuz::ids::form1Type, zudezuz::ids::form1Interface);
+    static const std::vector<std::uint8_t> stream = zudezuz::passwordWindowStream();
     return stream;
 }
 
 const std::vector<std::uint8_t>& pictureWindowStream()
 {
-    static const std::vector<std::uint8_t> stream = written(
-        zudezuz::pictureWindowDescription(pictureBmp()), zudezuz::ids::form2Type, zudezuz::ids::form2Interface);
+    static const std::vector<std::uint8_t> stream = zudezuz::pictureWindowStream(pictureBmp());
     return stream;
 }
 

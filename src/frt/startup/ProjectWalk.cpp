@@ -61,6 +61,18 @@ private:
         return value;
     }
 
+    // The element kind whose class identifier stands at `address`.
+    Result<ElementKind> classKind(Ref address, const std::string& what)
+    {
+        RecordReader identifier(m_memory, address, Guid::size, what + ": class identifier");
+        std::optional<ElementKind> kind = kindOfClass(identifier.guid(0));
+        if (!identifier.ok())
+            return identifier.status().failure();
+        if (!kind)
+            return fail(what + ": unknown element class identifier", address);
+        return *kind;
+    }
+
     Result<void> readProjectHeader()
     {
         Ref at = m_project.projectHeader;
@@ -268,12 +280,9 @@ private:
         if (!record.ok())
             return record.status().failure();
 
-        RecordReader identifier(m_memory, classIdentifier, Guid::size, what + ": class identifier");
-        std::optional<ElementKind> kind = kindOfClass(identifier.guid(0));
-        if (!identifier.ok())
-            return identifier.status().failure();
+        Result<ElementKind> kind = classKind(classIdentifier, what);
         if (!kind)
-            return fail(what + ": unknown element class identifier", classIdentifier);
+            return kind.failure();
         element.kind = *kind;
         Result<std::string> elementName = text(name, what + ": name");
         if (!elementName)
@@ -327,11 +336,10 @@ private:
             Ref slot = reference.u32(ClassReference::slot);
             if (!reference.ok())
                 return reference.status().failure();
-            RecordReader guid(m_memory, identifier, Guid::size, what + ": class identifier");
-            std::optional<ElementKind> kind = kindOfClass(guid.guid(0));
-            if (!guid.ok())
-                return guid.status().failure();
-            if (kind != used[i])
+            Result<ElementKind> kind = classKind(identifier, what);
+            if (!kind)
+                return kind.failure();
+            if (*kind != used[i])
                 return fail(what + ": expected the class of kind " + hex(static_cast<std::uint8_t>(used[i]))
                         + " (one per kind in use, ascending)",
                     at + ClassReference::classIdentifier);
