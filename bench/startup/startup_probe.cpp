@@ -9,9 +9,9 @@
 
 #include <QApplication>
 
-int main(int, char** argv)
+int main(int argc, char** argv)
 {
-    frt::ui::QtUi ui(argv[0]);
+    frt::ui::QtUi ui(argc > 0 && argv[0] ? argv[0] : "startup_probe");
     QuitAtFirstPaint quit;
     qApp->installEventFilter(&quit);
     zudezuz::start(ui); // ends the process when the event loop returns

@@ -6,6 +6,7 @@
 #include "mkimage/ElementPlaces.h"
 #include "mkimage/ImportBlock.h"
 #include "mkimage/SectionAssembler.h"
+#include "zudezuz/contents/DataSection.h"
 
 #include <set>
 #include <stdexcept>
@@ -13,6 +14,7 @@
 namespace mkimage {
 
 using namespace frt::records;
+namespace DataSection = zudezuz::DataSection;
 using frt::ElementKind;
 
 namespace {

@@ -4,6 +4,7 @@
 #include "frt/image/PeWriter.h"
 #include "frt/records/RecordLayout.h"
 #include "mkimage/CodeSection.h"
+#include "zudezuz/contents/DataSection.h"
 
 #include <stdexcept>
 
@@ -44,7 +45,7 @@ std::vector<std::uint8_t> writeProgramImage(const ProjectContents& project, cons
     CodeSection draft = writeCodeSection(project, base, base + codeRva, base);
     auto draftRelocations = orThrow(frt::pe::buildBaseRelocations(relativeTo(base, draft.relocations)), "relocations");
     std::vector<std::uint32_t> sizes = { static_cast<std::uint32_t>(draft.bytes.size()),
-        frt::records::DataSection::size, frt::buildResourceSection(0, resources).usedSize(),
+        zudezuz::DataSection::size, frt::buildResourceSection(0, resources).usedSize(),
         static_cast<std::uint32_t>(draftRelocations.size()) };
     std::vector<std::uint32_t> rvas = frt::pe::layoutSections(sizes);
 

@@ -1,7 +1,7 @@
 #include "mkimage/ZudezuzProject.h"
 
 #include "ProgramText.h"
-#include "frt/runtime/Operations.h"
+#include "frt/memory/Operations.h"
 #include "zudezuz/contents/FormContents.h"
 #include "zudezuz/contents/FormStreams.h"
 #include "zudezuz/contents/Identifiers.h"

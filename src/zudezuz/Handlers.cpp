@@ -4,6 +4,7 @@
 #include "frt/runtime/Interfaces.h"
 #include "frt/runtime/Services.h"
 #include "zudezuz/PasswordCheck.h"
+#include "zudezuz/contents/DataSection.h"
 #include "zudezuz/contents/Identifiers.h"
 #include "zudezuz/contents/Procedures.h"
 
@@ -38,7 +39,7 @@ void releaseHold(Ref form)
 
 Ref form2Slot()
 {
-    return dataSectionAddress() + records::DataSection::form2Slot;
+    return dataSectionAddress() + DataSection::form2Slot;
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "frt/events/EventEntry.h"
 #include "frt/records/RecordLayout.h"
 #include "frt/runtime/ExceptionRegistration.h"
+#include "zudezuz/contents/DataSection.h"
 #include "runtime/RuntimeFixture.h"
 
 using namespace frt;
 using namespace frt::records;
+namespace DataSection = zudezuz::DataSection;
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "frt/image/PeImage.h"
 #include "frt/records/RecordLayout.h"
+#include "zudezuz/contents/DataSection.h"
 #include "runtime/ProgramImageFixture.h"
 
 #include <functional>
@@ -7,6 +8,7 @@
 
 using namespace frt;
 using namespace frt::records;
+namespace DataSection = zudezuz::DataSection;
 using testing_support::loadOrFail;
 using testing_support::programImage;
 

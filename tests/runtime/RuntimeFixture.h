@@ -5,6 +5,7 @@
 #include "runtime/ProgramImageFixture.h"
 #include "support/FakeUi.h"
 #include "zudezuz/Handlers.h"
+#include "zudezuz/contents/DataSection.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ protected:
     std::u16string typed() const { return *passwordWindow->text(txtPassword); }
     frt::Ref form2Slot() const
     {
-        return *runtime->memory().read32(runtime->program().project.dataSection + frt::records::DataSection::form2Slot);
+        return *runtime->memory().read32(runtime->program().project.dataSection + zudezuz::DataSection::form2Slot);
     }
     frt::Ref textBoxElement() const
     {

@@ -11,9 +11,26 @@ std::string hex(std::uint64_t value, int digits)
     return text;
 }
 
+namespace {
+
+const char* positionName(PositionKind kind)
+{
+    switch (kind) {
+    case PositionKind::FileOffset:
+        return "file offset";
+    case PositionKind::RelativeAddress:
+        return "relative address";
+    case PositionKind::Address:
+        return "address";
+    }
+    return "position";
+}
+
+} // namespace
+
 std::string Error::message() const
 {
-    return what + " (at " + hex(offset) + ")";
+    return what + " (at " + positionName(kind) + " " + hex(offset) + ")";
 }
 
 } // namespace frt

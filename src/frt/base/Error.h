@@ -7,13 +7,33 @@
 
 namespace frt {
 
+// How the number of a position is read: a byte offset into the input (a
+// file, a stream, a text), a relative address inside an image, or an
+// address in the 32-bit address space.
+enum class PositionKind : std::uint8_t {
+    FileOffset,
+    RelativeAddress,
+    Address,
+};
+
+struct Position {
+    PositionKind kind = PositionKind::FileOffset;
+    std::uint64_t value = 0;
+};
+
+inline Position atFileOffset(std::uint64_t offset) { return { PositionKind::FileOffset, offset }; }
+inline Position atRelativeAddress(std::uint32_t rva) { return { PositionKind::RelativeAddress, rva }; }
+inline Position atAddress(std::uint32_t address) { return { PositionKind::Address, address }; }
+
 // A failure of a reader or a checker: which rule was broken and where.
-// `offset` is a byte offset into the input or a 32-bit address, as the
-// reader that made the error documents.
+// `offset` is the position's number, `kind` says what it counts.
 struct Error {
     std::string what;
     std::uint64_t offset = 0;
+    PositionKind kind = PositionKind::FileOffset;
 
+    Position position() const { return { kind, offset }; }
+    // "what (at file offset 0x1C)", "(at relative address 0x1000)", "(at address 0x401000)".
     std::string message() const;
 };
 
@@ -22,9 +42,15 @@ struct Failure {
     Error error;
 };
 
+inline Failure fail(std::string what, Position at)
+{
+    return Failure { Error { std::move(what), at.value, at.kind } };
+}
+
+// A failure at a byte offset into the input.
 inline Failure fail(std::string what, std::uint64_t offset)
 {
-    return Failure { Error { std::move(what), offset } };
+    return fail(std::move(what), atFileOffset(offset));
 }
 
 // A value or the error that stopped it. (A small stand-in for std::expected,

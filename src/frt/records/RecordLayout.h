@@ -252,19 +252,6 @@ inline constexpr std::uint32_t cleanupBlock = 0x0C; // reference
 inline constexpr std::uint32_t size = 16;
 }
 
-// The areas of the data section, as offsets from its start.
-namespace DataSection {
-inline constexpr std::uint32_t size = 4444;
-inline constexpr std::uint32_t threadData = 0x008;
-inline constexpr std::uint32_t formDataBlocks[2] = { 0x008, 0x01C };
-inline constexpr std::uint32_t form2Slot = 0x024;
-inline constexpr std::uint32_t runtimeArea2 = 0x030;
-inline constexpr std::uint32_t runtimeArea = 0x040;
-inline constexpr std::uint32_t typeLibrarySlot = 0x338;
-inline constexpr std::uint32_t classSlots = 0x33C; // one 4-byte slot per kind in use, ascending kind codes
-inline constexpr std::uint32_t classAreas[2] = { 0xA50, 0x34C };
-}
-
 // The code area's bounds.
 inline constexpr std::uint8_t codeStartMarker[4] = { 0xE9, 0xE9, 0xE9, 0xE9 };
 inline constexpr std::uint8_t codeEndMarker[4] = { 0x9E, 0x9E, 0x9E, 0x9E };

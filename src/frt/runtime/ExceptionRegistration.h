@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frt/runtime/Status.h"
+#include "frt/memory/Status.h"
 
 #include <cstdint>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "frt/base/Guid.h"
-#include "frt/runtime/Status.h"
+#include "frt/memory/Status.h"
 
 #include <cstdint>
 #include <exception>

@@ -2,8 +2,8 @@
 
 #include "frt/base/Error.h"
 #include "frt/form/FormDescription.h"
-#include "frt/ui/EventListener.h"
-#include "frt/ui/Window.h"
+#include "frt/runtime/EventListener.h"
+#include "frt/runtime/Window.h"
 
 #include <cstdint>
 #include <memory>

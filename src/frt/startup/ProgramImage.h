@@ -2,8 +2,8 @@
 
 #include "frt/base/ByteReader.h"
 #include "frt/resources/ResourceReader.h"
-#include "frt/runtime/AddressSpace.h"
-#include "frt/runtime/Operations.h"
+#include "frt/memory/AddressSpace.h"
+#include "frt/memory/Operations.h"
 #include "frt/startup/Project.h"
 #include "frt/stream/FormStream.h"
 

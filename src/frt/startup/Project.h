@@ -2,7 +2,7 @@
 
 #include "frt/base/Guid.h"
 #include "frt/form/FormDescription.h"
-#include "frt/runtime/Status.h"
+#include "frt/memory/Status.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frt/runtime/AddressSpace.h"
+#include "frt/memory/AddressSpace.h"
 #include "frt/startup/Project.h"
 
 namespace frt {

@@ -2,7 +2,7 @@
 
 #include "frt/base/ByteReader.h"
 #include "frt/base/Guid.h"
-#include "frt/runtime/AddressSpace.h"
+#include "frt/memory/AddressSpace.h"
 
 #include <string>
 

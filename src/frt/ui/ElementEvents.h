@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frt/ui/EventListener.h"
+#include "frt/runtime/EventListener.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frt/ui/Window.h"
+#include "frt/runtime/Window.h"
 
 #include <QIcon>
 #include <QWidget>

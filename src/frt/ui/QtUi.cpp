@@ -6,11 +6,12 @@
 #include <QMessageBox>
 
 #include <cstdio>
+#include <utility>
 
 namespace frt::ui {
 
-QtUi::QtUi(const char* programName)
-    : m_programName(programName ? programName : "zudezuz")
+QtUi::QtUi(std::string programName)
+    : m_programName(std::move(programName))
     , m_argv { m_programName.data(), nullptr }
     , m_application(std::make_unique<QApplication>(m_argc, m_argv))
 {

@@ -14,7 +14,7 @@ namespace frt::ui {
 class QtUi final : public Ui {
 public:
     // `programName` is all the application object is told: no command line reaches it.
-    explicit QtUi(const char* programName);
+    explicit QtUi(std::string programName);
     ~QtUi() override;
 
     Result<std::unique_ptr<Window>> createWindow(const FormDescription& description, EventListener& listener) override;

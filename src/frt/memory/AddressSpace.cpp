@@ -1,4 +1,4 @@
-#include "frt/runtime/AddressSpace.h"
+#include "frt/memory/AddressSpace.h"
 
 #include <algorithm>
 #include <stdexcept>

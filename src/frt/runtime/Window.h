@@ -2,7 +2,7 @@
 
 #include "frt/base/Error.h"
 #include "frt/form/FormDescription.h"
-#include "frt/ui/EventListener.h"
+#include "frt/runtime/EventListener.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "frt/base/ByteReader.h"
 #include "frt/base/Error.h"
-#include "frt/runtime/Status.h"
+#include "frt/memory/Status.h"
 
 #include <cstdint>
 #include <memory>
