@@ -2,6 +2,7 @@
 
 #include "frt/records/RecordLayout.h"
 #include "frt/runtime/Interfaces.h"
+#include "frt/runtime/MessageBoxCode.h"
 #include "frt/runtime/Services.h"
 #include "zudezuz/PasswordCheck.h"
 #include "zudezuz/contents/DataSection.h"
@@ -15,7 +16,6 @@ using namespace frt;
 namespace {
 
 constexpr Ref markerBit = 1;
-constexpr std::int32_t criticalOkBox = 16;
 
 // The program's stored texts; they are never freed.
 BSTR incorrectPasswordText()
@@ -84,7 +84,7 @@ Status cmdOK_Click(Ref argument)
         title = helpFile = context = Value::absent();
         Value stored = Value::referring(incorrectPasswordText());
         frtVarDup(&prompt, &stored);
-        frtMsgBox(&prompt, criticalOkBox, &title, &helpFile, &context);
+        frtMsgBox(&prompt, MessageBoxCode::criticalOk, &title, &helpFile, &context);
         frtFreeVarList(4, &prompt, &title, &helpFile, &context);
     } else {
         // The picture window's one instance, made on the first match, shown modally on every match.

@@ -83,6 +83,8 @@ public:
     frt::Result<std::unique_ptr<frt::ui::Window>> createWindow(
         const frt::FormDescription& description, frt::ui::EventListener& listener) override
     {
+        if (refusedWindow == description.form.name)
+            return frt::fail("the window " + refusedWindow + " cannot be shown", 0);
         auto window = std::make_unique<FakeWindow>(description, listener, onModalShow);
         windows.push_back(window.get());
         return std::unique_ptr<frt::ui::Window>(std::move(window));
@@ -106,6 +108,7 @@ public:
     std::vector<MessageBoxCall> messageBoxes;
     std::int32_t answer = 1;
     std::function<void(FakeWindow&)> onModalShow;
+    std::string refusedWindow; // a form whose window cannot be built, as with a picture the windows cannot decode
 };
 
 } // namespace testing_support

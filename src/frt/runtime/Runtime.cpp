@@ -5,9 +5,13 @@
 #include "frt/records/RecordLayout.h"
 #include "frt/runtime/ExceptionRegistration.h"
 #include "frt/runtime/Interfaces.h"
+#include "frt/runtime/Invariant.h"
+#include "frt/runtime/MessageBoxCode.h"
 #include "frt/runtime/RuntimeError.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace frt {
 
@@ -89,8 +93,7 @@ Result<std::unique_ptr<Runtime>> Runtime::create(LoadedProgram program, std::spa
 
 Runtime& Runtime::current()
 {
-    if (!currentRuntime)
-        throw std::logic_error("no run time is running");
+    FRT_INVARIANT(currentRuntime, "a service was called while no run time is running");
     return *currentRuntime;
 }
 
@@ -169,6 +172,23 @@ Result<void> Runtime::checkEventTables()
         }
     }
     return {};
+}
+
+int Runtime::main(Ref projectHeader)
+{
+    if (projectHeader != m_program.project.projectHeader) {
+        reportFatal("frtMain was given " + hex(projectHeader) + ", not the project header "
+            + hex(m_program.project.projectHeader));
+        return EXIT_FAILURE;
+    }
+    // A start-up form that cannot be built ends the program: no window is left to go on with.
+    try {
+        start();
+    } catch (const RuntimeError& error) {
+        reportFatal(std::string("The start-up form could not be built. ") + error.what());
+        return EXIT_FAILURE;
+    }
+    return run();
 }
 
 void Runtime::start()
@@ -440,8 +460,13 @@ Runtime::Delivery Runtime::invoke(const HandlerPlace& place, Ref argument)
 // What the user sees of an untrapped run-time error: a box titled with the program's title.
 void Runtime::reportError(const std::string& message)
 {
-    constexpr std::int32_t criticalOkBox = 16; // one OK button and the critical icon
-    m_ui.messageBox(widen(message), criticalOkBox, m_title);
+    m_ui.messageBox(widen(message), MessageBoxCode::criticalOk, m_title);
+}
+
+void Runtime::reportFatal(const std::string& message)
+{
+    std::fprintf(stderr, "%s\n", message.c_str());
+    reportError(message);
 }
 
 void Runtime::enterFrame(ExceptionFrame& frame)

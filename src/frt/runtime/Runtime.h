@@ -35,6 +35,10 @@ public:
     // The running instance; only valid while one exists.
     static Runtime& current();
 
+    // frtMain's work: starts the program from its project header and runs
+    // it; returns the exit status. A start-up form that cannot be built is
+    // reported and ends the program with a failure status.
+    int main(Ref projectHeader);
     // frtMain's work up to the event loop: builds the start-up form, delivers
     // its load event and shows it.
     void start();
@@ -78,6 +82,9 @@ public:
     // Clean-up descriptors: registration and check (see ExceptionFrame).
     void enterFrame(ExceptionFrame& frame);
     void leaveFrame(ExceptionFrame& frame);
+
+    // Shows a run-time error that ends the program, in the box and on standard error.
+    void reportFatal(const std::string& message);
 
     // The program's title: the default title of a message box.
     const std::u16string& title() const { return m_title; }

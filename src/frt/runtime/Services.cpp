@@ -9,13 +9,7 @@ namespace frt {
 
 void frtMain(Ref projectHeader)
 {
-    Runtime& runtime = Runtime::current();
-    if (projectHeader != runtime.program().project.projectHeader) {
-        std::fprintf(stderr, "frtMain: %s is not the project header\n", hex(projectHeader).c_str());
-        std::exit(EXIT_FAILURE);
-    }
-    runtime.start();
-    std::exit(runtime.run());
+    std::exit(Runtime::current().main(projectHeader));
 }
 
 Ref frtObjSet(Ref* temporary, Ref reference)

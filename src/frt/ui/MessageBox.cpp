@@ -1,5 +1,7 @@
 #include "frt/ui/MessageBox.h"
 
+#include "frt/runtime/MessageBoxCode.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -28,7 +30,7 @@ struct ButtonSet {
 
 ButtonSet buttonSet(std::int32_t code)
 {
-    switch (code & 0x0F) {
+    switch (code & MessageBoxCode::buttonsMask) {
     case 1:
         return { { ok, cancel }, cancel };
     case 2:
@@ -46,14 +48,14 @@ ButtonSet buttonSet(std::int32_t code)
 
 QMessageBox::Icon icon(std::int32_t code)
 {
-    switch (code & 0xF0) {
-    case 16:
+    switch (code & MessageBoxCode::iconMask) {
+    case MessageBoxCode::critical:
         return QMessageBox::Critical;
-    case 32:
+    case MessageBoxCode::question:
         return QMessageBox::Question;
-    case 48:
+    case MessageBoxCode::exclamation:
         return QMessageBox::Warning;
-    case 64:
+    case MessageBoxCode::information:
         return QMessageBox::Information;
     default:
         return QMessageBox::NoIcon;
