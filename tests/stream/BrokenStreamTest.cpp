@@ -107,8 +107,6 @@ INSTANTIATE_TEST_SUITE_P(PasswordWindow, BrokenStream, testing::Values(
         "the form's block at 93 has index 1 at 97, not 0", 97 },
     Broken { "UnknownKind", Base::Password, setByte(106, 0x07),
         "block at 93: element kind 0x07 at 106 is not a known kind", 106 },
-    Broken { "CodeNotInTheKindsTable", Base::Password, setByte(201, 0x12), // the text box's tab index
-        "block at 161: property code 0x12 at 201 is not in the button's property table", 201 },
     Broken { "PropertyTwice", Base::Password, setByte(124, 0x19),
         "block at 93: property 0x19 at 124 stands after property 0x19; a form's properties are stored once "
         "each, in the order of its table", 124 },
@@ -158,10 +156,7 @@ INSTANTIATE_TEST_SUITE_P(PictureWindow, BrokenStream, testing::Values(
     Broken { "LinkByteBeforeAMenuItem", Base::Picture, setByte(1'035'520, 0x01),
         "link byte at 1035520 is 0x01; before a first child that is a menu item it is 0x05", 1'035'520 },
     Broken { "ClosingLinkByteAfterAMenuItem", Base::Picture, setByte(1'035'544, 0x02),
-        "closing link byte at 1035544 is 0x02; after a last child that is a menu item it is 0x03", 1'035'544 },
-    Broken { "MenuItemCode", Base::Picture, setByte(1'035'535, 0x02),
-        "block at 1035521: property code 0x02 at 1035535 is not in the menu item's property table",
-        1'035'535 }),
+        "closing link byte at 1035544 is 0x02; after a last child that is a menu item it is 0x03", 1'035'544 }),
     [](const testing::TestParamInfo<Broken>& test) { return std::string(test.param.name); });
 
 } // namespace

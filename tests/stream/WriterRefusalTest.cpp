@@ -96,7 +96,23 @@ INSTANTIATE_TEST_SUITE_P(Stream, WriterRefuses, testing::Values(
             d.form.properties = { { 0x21, PictureView { file } } };
         },
         "element \"F\" (block at 93), property 0x21 (picture): the picture file of 10 bytes is not a BMP file "
-        "whose own file size field says so", 103 }),
+        "whose own file size field says so", 103 },
+    // Undecoded properties come back as they were read only when the reader stops at their first code again.
+    Refusal { "UndecodedStartingWithACodeOfTheTable",
+        [](FormDescription& d) {
+            static const std::uint8_t bytes[] = { 0x03, 0x00, 0x00, 0x00 };
+            d.children.push_back(element("m", ElementKind::MenuItem, {}));
+            d.children.back().undecoded.bytes = bytes;
+        },
+        "element \"m\" (block at 105): its undecoded properties start with 0x03, the caption, which a reader "
+        "decodes; they start with a code that the menu item's property table does not hold", 115 },
+    Refusal { "UndecodedStartingWithTheEndOfTheList",
+        [](FormDescription& d) {
+            static const std::uint8_t bytes[] = { 0xFF, 0x01 };
+            d.form.undecoded.bytes = bytes;
+        },
+        "element \"F\" (block at 93): its undecoded properties start with 0xFF, which ends the property list; "
+        "they start with a code that the form's property table does not hold", 103 }),
     [](const testing::TestParamInfo<Refusal>& test) { return std::string(test.param.name); });
 
 // The limits themselves are held: 255 children, a 65535-byte text, a 255-byte face name.

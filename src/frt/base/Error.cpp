@@ -11,6 +11,14 @@ std::string hex(std::uint64_t value, int digits)
     return text;
 }
 
+std::string hexBytes(std::span<const std::uint8_t> bytes)
+{
+    std::string text;
+    for (std::uint8_t byte : bytes)
+        text += (text.empty() ? "" : " ") + hex(byte, 2).substr(2);
+    return text;
+}
+
 namespace {
 
 const char* positionName(PositionKind kind)

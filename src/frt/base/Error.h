@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -108,5 +109,7 @@ private:
 };
 
 std::string hex(std::uint64_t value, int digits = 0);
+// Bytes as two hex digits each, separated by spaces: "FF CC 31 00".
+std::string hexBytes(std::span<const std::uint8_t> bytes);
 
 } // namespace frt

@@ -59,7 +59,7 @@ struct PictureView {
     Bytes file;
     bool operator==(const PictureView& other) const
     {
-        return file.size() == other.file.size() && std::equal(file.begin(), file.end(), other.file.begin());
+        return std::ranges::equal(file, other.file);
     }
 };
 
@@ -74,11 +74,22 @@ struct Property {
     bool operator==(const Property&) const = default;
 };
 
+// The rest of a property list from the first code that the element's kind
+// has no property for: that record's size cannot be known, so decoding stops
+// there and the bytes up to the list's closing 0xFF are kept as they stand, to
+// be written back unchanged. A view of bytes that live elsewhere, as a picture.
+struct UndecodedProperties {
+    Bytes bytes; // from the unknown code on; empty when every record was decoded
+    bool empty() const { return bytes.empty(); }
+    bool operator==(const UndecodedProperties& other) const { return std::ranges::equal(bytes, other.bytes); }
+};
+
 struct Element {
     std::uint8_t index = 0; // 0 for the form, 1, 2, ... for the children in stored order
     std::string name;
     ElementKind kind = ElementKind::Form;
     std::vector<Property> properties; // in stored order
+    UndecodedProperties undecoded {};
 
     const Property* find(std::uint8_t code) const
     {

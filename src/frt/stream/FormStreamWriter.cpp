@@ -32,6 +32,26 @@ std::string elementText(const Element& element, std::uint64_t q)
     return "element \"" + element.name + "\" (block at " + dec(q) + ")";
 }
 
+// Undecoded bytes are written back as they were read: they must start with a code that the reader stops at again,
+// one that the kind's table does not hold and that does not end the list.
+Result<void> checkUndecoded(const Element& element, const std::string& what, std::uint64_t at)
+{
+    if (element.undecoded.empty())
+        return {};
+    const std::uint8_t code = element.undecoded.bytes.front();
+    const std::string rule = "; they start with a code that the " + std::string(elementKindName(element.kind))
+        + "'s property table does not hold";
+    if (code == endOfProperties)
+        return fail(what + ": its undecoded properties start with " + hex(code, 2) + ", which ends the property list"
+                + rule,
+            at);
+    if (std::optional<std::size_t> order = propertyOrder(element.kind, code))
+        return fail(what + ": its undecoded properties start with " + hex(code, 2) + ", the "
+                + std::string(propertyTable(element.kind)[*order].name) + ", which a reader decodes" + rule,
+            at);
+    return {};
+}
+
 // `index` is the one the block must carry, `q` where it will start.
 Result<PlannedBlock> planBlock(const Element& element, std::uint8_t index, std::uint64_t q)
 {
@@ -76,6 +96,9 @@ Result<PlannedBlock> planBlock(const Element& element, std::uint8_t index, std::
             return size.failure();
         at += 1 + *size;
     }
+    if (Result<void> undecoded = checkUndecoded(element, what, at); !undecoded)
+        return undecoded.failure();
+    at += element.undecoded.bytes.size();
     plan.length = at + 1 - q;
     return plan;
 }
@@ -90,6 +113,7 @@ void writeBlock(ByteWriter& writer, const PlannedBlock& plan)
         writer.u8(planned.definition->code);
         writeValue(writer, planned.definition->encoding, planned.property->value);
     }
+    writer.bytes(plan.element->undecoded.bytes);
     writer.u8(endOfProperties);
 }
 
@@ -105,7 +129,8 @@ Result<std::vector<std::uint8_t>> writeFormStream(
             header::childCount);
     if (description.form.kind != ElementKind::Form)
         return fail(elementText(description.form, formBlockOffset) + " is the form's own element but of kind "
-                + hex(static_cast<std::uint8_t>(description.form.kind), 2) + ", not 0x0D (form)",
+                + hex(static_cast<std::uint8_t>(description.form.kind), 2) + ", not " + hex(static_cast<std::uint8_t>(ElementKind::Form), 2)
+                + " (" + std::string(elementKindName(ElementKind::Form)) + ")",
             formBlockOffset);
 
     // Lay out every block first.

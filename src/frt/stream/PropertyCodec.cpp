@@ -77,14 +77,14 @@ PictureView readPicture(ByteReader& reader, const FieldName& field)
     Bytes signature = reader.bytes(picture::signatureBytes.size());
     if (!std::equal(signature.begin(), signature.end(), picture::signatureBytes.begin())) {
         reader.failAt(field.text() + ": picture signature at " + dec(lengthAt + picture::signature)
-                + " is not 6C 74 00 00",
+                + " is not " + hexBytes(picture::signatureBytes),
             lengthAt + picture::signature);
         return {};
     }
     std::uint32_t fileSize = reader.u32();
     if (std::uint64_t { length } != std::uint64_t { fileSize } + picture::lengthOverhead) {
         reader.failAt(field.text() + ": picture length " + dec(length) + " at " + dec(lengthAt)
-                + " is not 8 + the picture file size " + dec(fileSize),
+                + " is not " + dec(picture::lengthOverhead) + " + the picture file size " + dec(fileSize),
             lengthAt);
         return {};
     }
