@@ -19,15 +19,6 @@ using frt::ElementKind;
 
 namespace {
 
-// The identifier of the run time's type library, which every class reference names.
-const frt::Guid typeLibraryIdentifier = *frt::Guid::parse("{FCFB3D2E-A0FA-1068-A738-08002B3371B5}");
-
-// Values that the method records hold for each procedure place.
-struct MethodRecordValues {
-    std::uint16_t value2;
-    std::uint32_t value4;
-};
-constexpr MethodRecordValues methodRecordValues[] = { { 0x6F8, 0x0C }, { 0x6FC, 0x24 } };
 
 // A handler's place in the code area: its entry, its clean-up block and its
 // exit. The run time executes none of it, so it holds only `int3`.
@@ -85,7 +76,7 @@ public:
         m_out.define("data", dataAddress);
         m_kinds.insert(ElementKind::Form);
         for (const FormContents& form : project.forms) {
-            if (form.procedures.size() > std::size(methodRecordValues))
+            if (form.procedures.size() > MethodRecord::maximumProcedures)
                 throw std::invalid_argument("more procedures than method record places");
             m_places.push_back(elementPlaces(form.description));
             for (const std::string& procedure : form.procedures)
@@ -134,8 +125,8 @@ private:
     {
         for (const std::string& handler : m_handlers)
             RecordWriter(m_out, "cleanupDescriptor." + handler, CleanupDescriptor::size)
-                .u16(CleanupDescriptor::five, 5)
-                .u16(CleanupDescriptor::eight, 8)
+                .fixed(CleanupDescriptor::kind)
+                .fixed(CleanupDescriptor::frameOffset)
                 .reference(CleanupDescriptor::exit, "handler." + handler, exitOffset)
                 .reference(CleanupDescriptor::cleanupBlock, "handler." + handler, cleanupBlockOffset);
     }
@@ -164,25 +155,29 @@ private:
             = { texts.executableName, texts.programTitle, "", texts.projectName };
         RecordWriter header(m_out, "projectHeader", ProjectHeader::size);
         header.bytes(ProjectHeader::magic, ProjectHeader::magicBytes)
-            .u16(ProjectHeader::buildNumber, ProjectHeader::buildNumberValue)
-            .text(ProjectHeader::languageLibrary, "*", 14)
-            .text(ProjectHeader::secondLanguageLibrary, "~", 14)
-            .u16(ProjectHeader::revision, ProjectHeader::revisionValue)
-            .u32(ProjectHeader::locale, ProjectHeader::localeValue)
+            .fixed(ProjectHeader::buildNumber)
+            .text(ProjectHeader::languageLibrary, ProjectHeader::languageLibraryName, ProjectHeader::languageLibrarySize)
+            .text(ProjectHeader::secondLanguageLibrary, ProjectHeader::secondLanguageLibraryName,
+                ProjectHeader::languageLibrarySize)
+            .fixed(ProjectHeader::revision)
+            .fixed(ProjectHeader::locale)
+            .fixed(ProjectHeader::secondLocale)
+            .fixed(ProjectHeader::startupProcedure)
             .reference(ProjectHeader::projectInformation, "projectInformation")
-            .u32(ProjectHeader::elementKindFlags, elementKindFlags())
-            .u32(ProjectHeader::elementKindFlags2, ProjectHeader::elementKindFlags2Value)
-            .u32(ProjectHeader::threadingFlags, ProjectHeader::threadingFlagsValue)
-            .u32(ProjectHeader::threadCount, 1)
+            .u32(ProjectHeader::elementKindFlags, frt::records::elementKindFlagsFor(std::vector(m_kinds.begin(), m_kinds.end())))
+            .fixed(ProjectHeader::elementKindFlags2)
+            .fixed(ProjectHeader::threadingFlags)
+            .fixed(ProjectHeader::threadCount)
             .u16(ProjectHeader::formCount, static_cast<std::uint16_t>(formCount()))
-            .u32(ProjectHeader::count, ProjectHeader::countValue)
+            .fixed(ProjectHeader::externalCount)
+            .fixed(ProjectHeader::count)
             .reference(ProjectHeader::formsTable, "formsTable")
             .reference(ProjectHeader::externalTable, "projectHeader") // there is no external table
             .reference(ProjectHeader::registration, "registration");
-        // No start-up procedure: a form starts the program. The strings follow back to back.
+        // The strings follow back to back.
         std::uint32_t offset = ProjectHeader::strings;
         for (int i = 0; i < ProjectHeader::stringCount; ++i) {
-            header.u32(ProjectHeader::stringOffsets + 4 * static_cast<std::uint32_t>(i), offset);
+            header.u32(ProjectHeader::stringOffsets + referenceSize * static_cast<std::uint32_t>(i), offset);
             offset += static_cast<std::uint32_t>(strings[i].size() + 1);
         }
         for (const std::string& text : strings) {
@@ -192,21 +187,18 @@ private:
         m_out.alignTo(4);
     }
 
-    std::uint32_t elementKindFlags() const
-    {
-        std::uint32_t flags = ProjectHeader::elementKindFlagsFixedBits;
-        for (ElementKind kind : m_kinds)
-            flags |= 1u << static_cast<int>(kind);
-        return flags;
-    }
-
     void writeRegistrationRecord()
     {
         RecordWriter(m_out, "registration", RegistrationRecord::size)
-            .u32(RegistrationRecord::projectNameOffset, RegistrationRecord::projectName)
-            .u32(RegistrationRecord::emptyStringOffset, RegistrationRecord::emptyString)
+            .fixed(RegistrationRecord::first)
+            .fixed(RegistrationRecord::projectNameOffset)
+            .fixed(RegistrationRecord::emptyStringOffset)
+            .fixed(RegistrationRecord::furtherStringOffset)
             .guid(RegistrationRecord::identifier, m_project.registrationIdentifier)
-            .u16(RegistrationRecord::majorVersion, 1)
+            .fixed(RegistrationRecord::locale)
+            .fixed(RegistrationRecord::reserved)
+            .fixed(RegistrationRecord::majorVersion)
+            .fixed(RegistrationRecord::minorVersion)
             .text(RegistrationRecord::projectName, m_project.texts.projectName,
                 RegistrationRecord::emptyString - RegistrationRecord::projectName);
         m_out.alignTo(4);
@@ -218,11 +210,12 @@ private:
         for (std::size_t form = 0; form < formCount(); ++form) {
             const FormContents& contents = m_project.forms[form];
             RecordWriter(m_out, "", FormsTableEntry::size)
-                .u32(FormsTableEntry::entrySize, FormsTableEntry::size)
+                .fixed(FormsTableEntry::entrySize)
                 .guid(FormsTableEntry::typeIdentifier, contents.typeIdentifier)
                 .u32(FormsTableEntry::formId, static_cast<std::uint32_t>(form))
                 .u32(FormsTableEntry::flags, form == 0 ? FormsTableEntry::startupFormFlags : FormsTableEntry::otherFormFlags)
                 .u32(FormsTableEntry::streamSize, static_cast<std::uint32_t>(contents.stream.size()))
+                .fixed(FormsTableEntry::afterStreamSize)
                 .reference(FormsTableEntry::stream, formLabel(form, "stream"));
         }
     }
@@ -255,32 +248,39 @@ private:
             writeList(m_out, formLabel(form, "methodRecordList"), methodRecords);
             for (std::size_t procedure = 0; procedure < procedures.size(); ++procedure)
                 RecordWriter(m_out, methodRecords[procedure], MethodRecord::size)
-                    .u16(MethodRecord::value2, methodRecordValues[procedure].value2)
-                    .u32(MethodRecord::value4, methodRecordValues[procedure].value4)
+                    .fixed(MethodRecord::first)
+                    .u16(MethodRecord::slotOffset, methodSlotOffset(static_cast<std::uint32_t>(procedure)))
+                    .u32(MethodRecord::frameSize, MethodRecord::frameSizes[procedure])
+                    .fixed(MethodRecord::reserved)
                     .u16(MethodRecord::procedureIndex, static_cast<std::uint16_t>(procedure))
-                    .u16(MethodRecord::valueE, 0x6003)
+                    .fixed(MethodRecord::callFlags)
                     .reference(MethodRecord::objectList, "objectList")
-                    .u32(MethodRecord::value20, 30);
+                    .fixed(MethodRecord::recordKind);
         }
 
         for (std::size_t form = 0; form < formCount(); ++form) {
             bool hasProcedures = !m_project.forms[form].procedures.empty();
             RecordWriter descriptor(m_out, privateDescriptors[form], PrivateObjectDescriptor::size);
-            descriptor.reference(PrivateObjectDescriptor::objectRecord, formLabel(form, "objectRecord"))
-                .u32(PrivateObjectDescriptor::allBits, allBitsSet)
+            descriptor.fixed(PrivateObjectDescriptor::first)
+                .reference(PrivateObjectDescriptor::objectRecord, formLabel(form, "objectRecord"))
+                .fixed(PrivateObjectDescriptor::allBits)
                 .reference(PrivateObjectDescriptor::methodRecords,
                     hasProcedures ? formLabel(form, "methodRecordList") : "objectList")
-                .u32(PrivateObjectDescriptor::instanceSize, instanceSize(m_places[form].size()))
-                .u32(PrivateObjectDescriptor::four, 4);
-            for (std::uint32_t i = 0; i < 3; ++i)
-                descriptor.reference(PrivateObjectDescriptor::objectLists + 4 * i, "objectList");
+                .fixed(PrivateObjectDescriptor::reserved)
+                .u32(PrivateObjectDescriptor::instanceSize, formInstanceSize(form))
+                .fixed(PrivateObjectDescriptor::version);
+            for (std::uint32_t i = 0; i < PrivateObjectDescriptor::objectListCount; ++i)
+                descriptor.reference(PrivateObjectDescriptor::objectLists + referenceSize * i, "objectList");
         }
 
         RecordWriter(m_out, "secondProjectInformation", SecondProjectInformation::size)
+            .fixed(SecondProjectInformation::first)
             .reference(SecondProjectInformation::objectTable, "objectTable")
-            .u32(SecondProjectInformation::allBits, allBitsSet)
+            .fixed(SecondProjectInformation::allBits)
+            .fixed(SecondProjectInformation::reserved)
             .reference(SecondProjectInformation::objectList, "objectList")
-            .u32(SecondProjectInformation::allBits2, allBitsSet);
+            .fixed(SecondProjectInformation::allBits2)
+            .fixed(SecondProjectInformation::last);
 
         // Found by their place behind the second project information.
         std::uint32_t slot = DataSection::classSlots;
@@ -289,17 +289,18 @@ private:
                 .reference(ClassReference::typeLibrary, "typeLibrary")
                 .reference(ClassReference::classIdentifier, kindLabel(kind))
                 .reference(ClassReference::slot, "data", slot);
-            slot += 4;
+            slot += ClassReference::slotSize;
         }
 
         RecordWriter(m_out, "typeLibrary", TypeLibraryReference::size)
             .reference(TypeLibraryReference::identifier, "typeLibrary.identifier")
-            .u32(TypeLibraryReference::five, 5)
-            .u32(TypeLibraryReference::nine, 9)
+            .fixed(TypeLibraryReference::reserved)
+            .fixed(TypeLibraryReference::majorVersion)
+            .fixed(TypeLibraryReference::minorVersion)
             .reference(TypeLibraryReference::path, "typeLibrary.path")
             .reference(TypeLibraryReference::shortName, "typeLibrary.shortName")
             .reference(TypeLibraryReference::slot, "data", DataSection::typeLibrarySlot);
-        writeIdentifier(m_out, "typeLibrary.identifier", typeLibraryIdentifier);
+        writeIdentifier(m_out, "typeLibrary.identifier", *frt::Guid::parse(TypeLibraryReference::runtimeTypeLibrary));
         writeName(m_out, "typeLibrary.path", m_project.texts.typeLibraryPath);
         writeName(m_out, "typeLibrary.shortName", m_project.texts.typeLibraryShortName);
     }
@@ -318,19 +319,21 @@ private:
 
     void writeProjectInformation()
     {
-        std::string path = "*\\A" + m_project.texts.projectFilePath;
+        std::string path = ProjectInformation::projectFilePathPrefix + m_project.texts.projectFilePath;
         if (path.size() >= ProjectInformation::projectFilePathUnits)
             throw std::invalid_argument("project file path too long");
         RecordWriter information(m_out, "projectInformation", ProjectInformation::size);
-        information.u32(ProjectInformation::version, ProjectInformation::versionValue)
+        information.fixed(ProjectInformation::version)
             .reference(ProjectInformation::objectTable, "objectTable")
+            .fixed(ProjectInformation::reserved)
             .reference(ProjectInformation::codeStart, "codeStart")
             .reference(ProjectInformation::codeEnd, "codeEnd")
-            .u32(ProjectInformation::dataSize, ProjectInformation::dataSizeValue)
+            .fixed(ProjectInformation::dataSize)
             .reference(ProjectInformation::threadData, "data", DataSection::threadData)
             .reference(ProjectInformation::exceptHandler, "jump.frtExceptHandler")
             .reference(ProjectInformation::dataSection, "data")
-            .reference(ProjectInformation::externalTable, "projectHeader");
+            .reference(ProjectInformation::externalTable, "projectHeader")
+            .fixed(ProjectInformation::externalCount);
         for (std::size_t i = 0; i < path.size(); ++i)
             information.u16(ProjectInformation::projectFilePath + 2 * static_cast<std::uint32_t>(i),
                 static_cast<std::uint8_t>(path[i]));
@@ -340,20 +343,23 @@ private:
     {
         const auto forms = static_cast<std::uint16_t>(formCount());
         RecordWriter(m_out, "objectTable", ObjectTable::size)
+            .fixed(ObjectTable::first)
             .reference(ObjectTable::runtimeArea, "data", DataSection::runtimeArea)
             .reference(ObjectTable::secondProjectInformation, "secondProjectInformation")
-            .u32(ObjectTable::allBits, allBitsSet)
+            .fixed(ObjectTable::allBits)
+            .fixed(ObjectTable::reserved)
             .reference(ObjectTable::runtimeArea2, "data", DataSection::runtimeArea2)
             .guid(ObjectTable::projectIdentifier, m_project.projectIdentifier)
-            .u16(ObjectTable::ten, 10)
+            .fixed(ObjectTable::formatVersion)
             .u16(ObjectTable::objectCount, forms)
             .u16(ObjectTable::secondObjectCount, forms)
             .u16(ObjectTable::thirdObjectCount, forms)
             .reference(ObjectTable::objectDescriptors, "objectDescriptors")
             .reference(ObjectTable::projectName, "objectTable.projectName")
-            .u32(ObjectTable::locale, ProjectHeader::localeValue)
-            .u32(ObjectTable::secondLocale, ObjectTable::secondLocaleValue)
-            .u32(ObjectTable::two, 2);
+            .fixed(ObjectTable::locale)
+            .fixed(ObjectTable::secondLocale)
+            .fixed(ObjectTable::reserved2)
+            .fixed(ObjectTable::closingFlags);
     }
 
     void writeObjectDescriptors()
@@ -363,12 +369,13 @@ private:
             const FormContents& contents = m_project.forms[form];
             RecordWriter descriptor(m_out, formLabel(form, "objectDescriptor"), ObjectDescriptor::size);
             descriptor.reference(ObjectDescriptor::objectRecord, formLabel(form, "objectRecord"))
-                .u32(ObjectDescriptor::allBits, allBitsSet)
+                .fixed(ObjectDescriptor::allBits)
                 .reference(ObjectDescriptor::instanceSizeRecord, formLabel(form, "instanceSizeRecord"))
                 .reference(ObjectDescriptor::name, formLabel(form, "name"))
                 .u32(ObjectDescriptor::methodCount, static_cast<std::uint32_t>(contents.procedures.size()))
-                .u32(ObjectDescriptor::lowBits, ObjectDescriptor::lowBitsValue)
-                .u32(ObjectDescriptor::objectType, ObjectDescriptor::objectTypeValue);
+                .fixed(ObjectDescriptor::lowBits)
+                .fixed(ObjectDescriptor::objectType)
+                .fixed(ObjectDescriptor::last);
             // Without procedures the method-name table's field is a spare word.
             if (!contents.procedures.empty())
                 descriptor.reference(ObjectDescriptor::methodNames, formLabel(form, "methodNames"));
@@ -390,8 +397,8 @@ private:
                     writeName(m_out, "procedureName." + procedure, procedure);
             }
             RecordWriter(m_out, formLabel(form, "instanceSizeRecord"), InstanceSizeRecord::size)
-                .u16(InstanceSizeRecord::recordSize, InstanceSizeRecord::size)
-                .u16(InstanceSizeRecord::instanceSize, static_cast<std::uint16_t>(instanceSize(m_places[form].size())));
+                .fixed(InstanceSizeRecord::recordSize)
+                .u16(InstanceSizeRecord::instanceSize, static_cast<std::uint16_t>(formInstanceSize(form)));
             writeIdentifier(m_out, formLabel(form, "typeIdentifier"), contents.typeIdentifier);
             writeIdentifier(m_out, formLabel(form, "objectIdentifier"), contents.objectIdentifier);
             writeIdentifier(m_out, formLabel(form, "secondObjectIdentifier"), contents.secondObjectIdentifier);
@@ -407,86 +414,110 @@ private:
     // event entries, in this order.
     void writeFormRecords(std::size_t form)
     {
-        const FormContents& contents = m_project.forms[form];
-        const std::vector<ElementPlace>& places = m_places[form];
         std::vector<HandledEvent> handled;
-        for (const std::string& procedure : contents.procedures)
-            handled.push_back(handledEvent(places, procedure));
+        for (const std::string& procedure : m_project.forms[form].procedures)
+            handled.push_back(handledEvent(m_places[form], procedure));
+        writeObjectRecord(form, handled);
+        writeList(m_out, formLabel(form, "typeIdentifiers"), { formLabel(form, "typeIdentifier") });
+        writeList(m_out, formLabel(form, "secondObjectIdentifiers"), { formLabel(form, "secondObjectIdentifier") });
+        writeElementRecords(form);
+        // Each entry of the list designates the jump inside its event entry.
+        if (!handled.empty()) {
+            std::vector<std::string> entries;
+            for (const std::string& procedure : m_project.forms[form].procedures)
+                entries.push_back("eventEntry." + procedure);
+            writeList(m_out, formLabel(form, "handledEvents"), entries, EventEntry::jump);
+        }
+        writeEventTables(form, handled);
+        writeEventEntries(form, handled);
+        m_out.alignTo(4);
+    }
 
+    void writeObjectRecord(std::size_t form, const std::vector<HandledEvent>& handled)
+    {
         RecordWriter(m_out, formLabel(form, "objectRecord"), ObjectRecord::size)
-            .u16(ObjectRecord::one, 1)
+            .fixed(ObjectRecord::version)
             .u16(ObjectRecord::objectIndex, static_cast<std::uint16_t>(form))
             .reference(ObjectRecord::objectTable, "objectTable")
             .reference(ObjectRecord::privateObjectDescriptor, formLabel(form, "privateObjectDescriptor"))
-            .u32(ObjectRecord::allBits, allBitsSet)
+            .fixed(ObjectRecord::allBits)
             .reference(ObjectRecord::objectDescriptor, formLabel(form, "objectDescriptor"))
             .reference(ObjectRecord::formDataBlock, "data", DataSection::formDataBlocks[form])
             .reference(ObjectRecord::behindOptionalPart, formLabel(form, "typeIdentifiers"));
 
         // Nothing refers to the optional part: it is found by its place behind the object record.
         RecordWriter(m_out, "", OptionalPart::size)
-            .u32(OptionalPart::one, 1)
+            .fixed(OptionalPart::objectIdentifierCount)
             .reference(OptionalPart::objectIdentifier, formLabel(form, "objectIdentifier"))
+            .fixed(OptionalPart::reserved)
             .reference(OptionalPart::typeIdentifiers, formLabel(form, "typeIdentifiers"))
-            .u32(OptionalPart::one2, 1)
+            .fixed(OptionalPart::typeIdentifierCount)
             .reference(OptionalPart::elementRecords2, formLabel(form, "elementRecords"))
+            .fixed(OptionalPart::reserved2)
             .reference(OptionalPart::secondObjectIdentifiers, formLabel(form, "secondObjectIdentifiers"))
-            .u32(OptionalPart::elementCount, static_cast<std::uint32_t>(places.size()))
+            .u32(OptionalPart::elementCount, static_cast<std::uint32_t>(m_places[form].size()))
             .reference(OptionalPart::elementRecords, formLabel(form, "elementRecords"))
             .u16(OptionalPart::handledEventCount, static_cast<std::uint16_t>(handled.size()))
-            .u16(OptionalPart::value439, 439)
-            .u16(OptionalPart::value68, 0x68)
-            .u16(OptionalPart::value6C, 0x6C)
+            .fixed(OptionalPart::designVersion)
+            .fixed(OptionalPart::sinkTableStart)
+            .fixed(OptionalPart::sinkTableEnd)
             // An empty list of handled events is designated by where it would stand: the first event table.
             .reference(OptionalPart::handledEvents,
                 handled.empty() ? elementLabel(form, 0, "eventTable") : formLabel(form, "handledEvents"))
-            .reference(OptionalPart::classArea, "data", DataSection::classAreas[form]);
+            .reference(OptionalPart::classArea, "data", DataSection::classAreas[form])
+            .fixed(OptionalPart::reserved3);
+    }
 
-        writeList(m_out, formLabel(form, "typeIdentifiers"), { formLabel(form, "typeIdentifier") });
-        writeList(m_out, formLabel(form, "secondObjectIdentifiers"), { formLabel(form, "secondObjectIdentifier") });
-
+    void writeElementRecords(std::size_t form)
+    {
+        const std::vector<ElementPlace>& places = m_places[form];
         m_out.place(formLabel(form, "elementRecords"));
         for (std::size_t place = 0; place < places.size(); ++place)
             RecordWriter(m_out, elementLabel(form, place, "record"), ElementRecord::size)
-                .u16(ElementRecord::value40, 0x40)
+                .fixed(ElementRecord::recordFlags)
                 .u16(ElementRecord::eventCount, static_cast<std::uint16_t>(frt::eventCount(places[place].kind)))
-                .u32(ElementRecord::sinkPosition, sinkPosition(place))
+                .u32(ElementRecord::sinkPosition, sinkPosition(static_cast<std::uint32_t>(place)))
                 .reference(ElementRecord::classIdentifier, kindLabel(places[place].kind))
                 .u32(ElementRecord::index, places[place].index)
                 .reference(ElementRecord::eventTable, elementLabel(form, place, "eventTable"))
                 .reference(ElementRecord::name, elementLabel(form, place, "name"))
                 .u32(ElementRecord::index2, places[place].index);
+    }
 
-        // Each entry of the list designates the jump inside its event entry.
-        if (!handled.empty()) {
-            std::vector<std::string> entries;
-            for (const std::string& procedure : contents.procedures)
-                entries.push_back("eventEntry." + procedure);
-            writeList(m_out, formLabel(form, "handledEvents"), entries, EventEntry::jump);
-        }
-
+    void writeEventTables(std::size_t form, const std::vector<HandledEvent>& handled)
+    {
+        const std::vector<ElementPlace>& places = m_places[form];
         for (std::size_t place = 0; place < places.size(); ++place) {
             const std::uint32_t events = frt::eventCount(places[place].kind);
             RecordWriter table(m_out, elementLabel(form, place, "eventTable"), EventTable::sizeFor(events));
-            table.reference(EventTable::elementRecord, elementLabel(form, place, "record"))
+            table.fixed(EventTable::first)
+                .reference(EventTable::elementRecord, elementLabel(form, place, "record"))
                 .reference(EventTable::objectRecord, formLabel(form, "objectRecord"))
                 .reference(EventTable::queryInterface, "jump.EVENT_SINK_QueryInterface")
                 .reference(EventTable::addRef, "jump.EVENT_SINK_AddRef")
                 .reference(EventTable::release, "jump.EVENT_SINK_Release");
             for (std::size_t i = 0; i < handled.size(); ++i)
                 if (handled[i].place == place)
-                    table.reference(EventTable::events + 4 * handled[i].event, "eventEntry." + contents.procedures[i]);
+                    table.reference(EventTable::slot(handled[i].event), "eventEntry." + m_project.forms[form].procedures[i]);
         }
+    }
 
-        for (std::size_t procedure = 0; procedure < contents.procedures.size(); ++procedure) {
-            const std::string& name = contents.procedures[procedure];
+    void writeEventEntries(std::size_t form, const std::vector<HandledEvent>& handled)
+    {
+        const std::vector<std::string>& procedures = m_project.forms[form].procedures;
+        for (std::size_t procedure = 0; procedure < procedures.size(); ++procedure) {
+            const std::string& name = procedures[procedure];
             RecordWriter(m_out, "eventEntry." + name, EventEntry::size)
                 .bytes(0, EventEntry::subtractOpcode)
-                .u32(EventEntry::constant, sinkPosition(handled[procedure].place) - 1)
+                .u32(EventEntry::constant, sinkPosition(static_cast<std::uint32_t>(handled[procedure].place)) - 1)
                 .u8(EventEntry::jump, EventEntry::jumpOpcode)
                 .relative(EventEntry::jumpDistance, "handler." + name);
         }
-        m_out.alignTo(4);
+    }
+
+    std::uint32_t formInstanceSize(std::size_t form) const
+    {
+        return instanceSize(static_cast<std::uint32_t>(m_places[form].size()));
     }
 
     const ProjectContents& m_project;

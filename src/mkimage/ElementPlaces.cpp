@@ -13,22 +13,13 @@ using namespace frt::records;
 std::vector<ElementPlace> elementPlaces(const frt::FormDescription& description)
 {
     std::vector<ElementPlace> places;
-    places.push_back({ "Form", frt::ElementKind::Form, allBitsSet });
+    places.push_back({ ElementRecord::formElementName, frt::ElementKind::Form,
+        elementIndexWord(frt::ElementKind::Form, description.form.index) });
     for (const frt::Element& child : description.children)
-        places.push_back({ child.name, child.kind, ElementRecord::indexHighHalf | child.index });
+        places.push_back({ child.name, child.kind, elementIndexWord(child.kind, child.index) });
     std::stable_sort(places.begin(), places.end(),
         [](const ElementPlace& a, const ElementPlace& b) { return a.kind < b.kind; });
     return places;
-}
-
-std::uint32_t sinkPosition(std::size_t place)
-{
-    return ElementRecord::firstSinkPosition + 4 * static_cast<std::uint32_t>(place);
-}
-
-std::uint32_t instanceSize(std::size_t elementCount)
-{
-    return sinkPosition(elementCount) + 8;
 }
 
 HandledEvent handledEvent(const std::vector<ElementPlace>& places, const std::string& procedure)

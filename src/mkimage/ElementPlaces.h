@@ -18,12 +18,6 @@ struct ElementPlace {
 // The form itself under the name `Form`, then its children, ordered by kind code.
 std::vector<ElementPlace> elementPlaces(const frt::FormDescription& description);
 
-// Where the element at `place` keeps its event sink in the form instance.
-std::uint32_t sinkPosition(std::size_t place);
-
-// A form instance's size: its last sink's end and eight bytes of the run time's own.
-std::uint32_t instanceSize(std::size_t elementCount);
-
 // What a procedure `<element>_<event>` handles: its element's place and the event's number.
 struct HandledEvent {
     std::size_t place;

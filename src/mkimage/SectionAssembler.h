@@ -2,6 +2,7 @@
 
 #include "frt/base/ByteWriter.h"
 #include "frt/base/Guid.h"
+#include "frt/records/RecordLayout.h"
 
 #include <cstdint>
 #include <map>
@@ -84,6 +85,9 @@ public:
     RecordWriter& u32(std::uint32_t offset, std::uint32_t value);
     RecordWriter& bytes(std::uint32_t offset, frt::Bytes value);
     RecordWriter& guid(std::uint32_t offset, const frt::Guid& value) { return bytes(offset, value.bytes); }
+    // A field that holds the same value in every image.
+    RecordWriter& fixed(const frt::records::Fixed16& field) { return u16(field.offset, field.value); }
+    RecordWriter& fixed(const frt::records::Fixed32& field) { return u32(field.offset, field.value); }
     // An 8-bit text with at least one NUL behind it inside a field of `fieldSize` bytes.
     RecordWriter& text(std::uint32_t offset, std::string_view value, std::uint32_t fieldSize);
     RecordWriter& reference(std::uint32_t offset, const std::string& label, std::uint32_t addend = 0);

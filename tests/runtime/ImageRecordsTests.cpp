@@ -189,7 +189,7 @@ TEST_F(ImageRecords, RelocationsAreExactlyTheReferences)
         EXPECT_TRUE(relocated.contains(field)) << what << " at " << std::hex << field << " has no relocation";
 
     const std::pair<const char*, Ref> spares[] = {
-        { "start-up procedure 0", header() + ProjectHeader::startupProcedure },
+        { "start-up procedure 0", header() + ProjectHeader::startupProcedure.offset },
         { "forms table spare", formsTable() + FormsTableEntry::spare },
         { "Form2 method names spare", descriptor(1) + ObjectDescriptor::methodNames },
         { "object record spare", objectRecord(0) + ObjectRecord::spare },

@@ -19,17 +19,20 @@ Result<Ref> decodeJump(const AddressSpace& memory, Ref address)
 
 Result<DecodedEventEntry> decodeEventEntry(const AddressSpace& memory, Ref address)
 {
-    Result<Bytes> bytes = memory.view(address, records::EventEntry::size);
+    namespace Entry = records::EventEntry;
+    Result<Bytes> bytes = memory.view(address, Entry::size);
     if (!bytes)
-        return fail("event entry lies outside the image", address);
-    if (!std::equal(std::begin(records::EventEntry::subtractOpcode), std::end(records::EventEntry::subtractOpcode),
-            bytes->begin()))
-        return fail("bytes at this address are not an event entry (81 6C 24 04 imm32, E9 rel32)", address);
-    Result<Ref> target = decodeJump(memory, address + records::EventEntry::jump);
+        return fail("event entry of " + std::to_string(Entry::size) + " bytes lies outside the image", atAddress(address));
+    if (!std::equal(std::begin(Entry::subtractOpcode), std::end(Entry::subtractOpcode), bytes->begin()))
+        return fail("bytes at this address are not an event entry (81 6C 24 04 imm32, E9 rel32): found "
+                + hex((*bytes)[0], 2) + " " + hex((*bytes)[1], 2) + " " + hex((*bytes)[2], 2) + " " + hex((*bytes)[3], 2),
+            atAddress(address));
+    Result<Ref> target = decodeJump(memory, address + Entry::jump);
     if (!target)
-        return fail("event entry without its jump (E9 rel32)", address + records::EventEntry::jump);
-    return DecodedEventEntry { address, *readU32At(*bytes, records::EventEntry::constant),
-        address + records::EventEntry::jump, *target };
+        return fail("event entry without its jump (E9 rel32): found " + hex((*bytes)[Entry::jump], 2),
+            atAddress(address + Entry::jump));
+    ByteReader constant(bytes->subspan(Entry::constant));
+    return DecodedEventEntry { address, constant.u32(), address + Entry::jump, *target };
 }
 
 } // namespace frt

@@ -9,7 +9,8 @@
 namespace frt {
 
 // The events that the run time raises. Each element kind numbers the events
-// it has in its own table; an element's event table holds one slot per number.
+// it has in its own table; an element's event table holds eventCount(kind)
+// slots, more than the numbers that the run time raises.
 enum class Event : std::uint8_t {
     Click,
     DoubleClick,
@@ -31,8 +32,8 @@ enum class Event : std::uint8_t {
     Unload,
 };
 
-// The event that a handler's name ends with, after its element's name and
-// an underscore (`cmdOK_Click`, `Form_Load`); nullopt for any other name.
+// The event named `name`, the part of a handler's name behind its element's
+// name and an underscore ("Click" of `cmdOK_Click`); nullopt for any other name.
 std::optional<Event> eventNamed(std::string_view name);
 
 // How many events an element of `kind` has: the slots of its event table.

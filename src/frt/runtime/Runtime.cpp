@@ -139,8 +139,8 @@ Result<void> Runtime::checkEventTables()
         Operation::EVENT_SINK_Release };
     for (const FormInfo& form : m_program.project.forms) {
         for (const ElementInfo& element : form.elements) {
-            for (std::uint32_t i = 0; i < 3; ++i) {
-                Ref field = element.eventTable + EventTable::queryInterface + 4 * i;
+            for (std::uint32_t i = 0; i < EventTable::sinkOperationCount; ++i) {
+                Ref field = element.eventTable + EventTable::sinkOperation(i);
                 Result<std::uint32_t> jump = m_program.memory.read32(field);
                 Result<Operation> operation = jump ? m_program.operationThroughJump(*jump) : jump.failure();
                 if (!operation || *operation != sinkOperations[i])
@@ -149,7 +149,7 @@ Result<void> Runtime::checkEventTables()
                         field);
             }
             for (std::uint32_t number = 0; number < element.eventCount; ++number) {
-                Ref slot = element.eventTable + EventTable::events + 4 * number;
+                Ref slot = element.eventTable + EventTable::slot(number);
                 Result<std::uint32_t> entryAddress = m_program.memory.read32(slot);
                 if (!entryAddress)
                     return entryAddress.failure();
@@ -414,7 +414,7 @@ Runtime::Delivery Runtime::raise(Ref instance, std::size_t place, std::uint32_t 
     Result<std::uint32_t> interfaceTable = m_program.memory.read32(sink);
     if (!interfaceTable)
         return {};
-    Result<std::uint32_t> entry = m_program.memory.read32(*interfaceTable + (EventTable::events - EventTable::queryInterface) + 4 * number);
+    Result<std::uint32_t> entry = m_program.memory.read32(*interfaceTable + EventTable::interfaceSlot(number));
     if (!entry || *entry == 0)
         return {};
     auto bound = m_entries.find(*entry);

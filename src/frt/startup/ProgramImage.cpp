@@ -63,8 +63,11 @@ Result<void> decodeEntryPoint(LoadedProgram& program)
     Result<Bytes> code = program.memory.view(entry, EntryPoint::size);
     if (!code || (*code)[0] != EntryPoint::pushOpcode || (*code)[EntryPoint::call] != EntryPoint::callOpcode)
         return fail("entry point code is not `push imm32; call rel32`", entry);
-    program.entryArgument = *readU32At(*code, EntryPoint::pushOperand);
-    Ref jump = entry + EntryPoint::size + *readU32At(*code, EntryPoint::callDistance);
+    ByteReader fields(*code, entry);
+    fields.seek(EntryPoint::pushOperand);
+    program.entryArgument = fields.u32();
+    fields.seek(EntryPoint::callDistance);
+    Ref jump = entry + EntryPoint::size + fields.u32();
     Result<Operation> called = program.operationThroughJump(jump);
     if (!called)
         return fail("entry point calls no import jump: " + called.error().what, called.error().offset);
@@ -95,7 +98,9 @@ Result<Operation> LoadedProgram::operationThroughJump(Ref jump) const
     Result<Bytes> code = memory.view(jump, ImportJump::size);
     if (!code || (*code)[0] != ImportJump::opcode[0] || (*code)[1] != ImportJump::opcode[1])
         return fail("not an import jump (FF 25 slot)", jump);
-    Result<std::uint32_t> target = memory.read32(*readU32At(*code, ImportJump::slot));
+    ByteReader fields(*code, jump);
+    fields.seek(ImportJump::slot);
+    Result<std::uint32_t> target = memory.read32(fields.u32());
     if (!target)
         return fail("import jump through a slot outside the image", jump);
     std::optional<Operation> operation = operationAt(*target);

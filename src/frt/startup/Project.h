@@ -3,6 +3,7 @@
 #include "frt/base/Guid.h"
 #include "frt/form/FormDescription.h"
 #include "frt/memory/Status.h"
+#include "frt/records/RecordLayout.h"
 
 #include <cstdint>
 #include <string>
@@ -21,7 +22,7 @@ struct ElementInfo {
     Ref eventTable = 0;
 
     bool isForm() const { return kind == ElementKind::Form; }
-    std::uint8_t streamIndex() const { return isForm() ? 0 : static_cast<std::uint8_t>(index & 0xFFFF); }
+    std::uint8_t streamIndex() const { return isForm() ? 0 : static_cast<std::uint8_t>(index & records::ElementRecord::streamIndexMask); }
 };
 
 // A form as the start-up description declares it.

@@ -80,10 +80,9 @@ private:
         Bytes magic = header.bytes(ProjectHeader::magic, 4);
         if (header.ok() && !std::equal(magic.begin(), magic.end(), std::begin(ProjectHeader::magicBytes)))
             header.failAt(ProjectHeader::magic, "bad magic");
-        header.expect(ProjectHeader::startupProcedure, header.u32(ProjectHeader::startupProcedure), 0,
-            "start-up procedure reference (only a start-up form is supported)");
-        header.expect(ProjectHeader::externalCount, header.u16(ProjectHeader::externalCount), 0, "external count");
-        header.expect(ProjectHeader::threadCount, header.u32(ProjectHeader::threadCount), 1, "thread count");
+        header.expect(ProjectHeader::startupProcedure);
+        header.expect(ProjectHeader::externalCount);
+        header.expect(ProjectHeader::threadCount);
         std::uint32_t formCount = header.u16(ProjectHeader::formCount);
         if (header.ok() && (formCount == 0 || formCount > maximumForms))
             header.failAt(ProjectHeader::formCount, "form count " + std::to_string(formCount) + " out of range");
@@ -117,8 +116,7 @@ private:
         for (std::uint32_t form = 0; form < formCount; ++form) {
             RecordReader entry(m_memory, formsTable + form * FormsTableEntry::size, FormsTableEntry::size,
                 "forms table entry " + std::to_string(form));
-            entry.expect(FormsTableEntry::entrySize, entry.u32(FormsTableEntry::entrySize), FormsTableEntry::size,
-                "entry size");
+            entry.expect(FormsTableEntry::entrySize);
             entry.expect(FormsTableEntry::formId, entry.u32(FormsTableEntry::formId), form, "form id");
             FormInfo& info = m_project.forms[form];
             info.objectIndex = form;
@@ -205,8 +203,7 @@ private:
         }
 
         RecordReader sizeRecord(m_memory, instanceSizeRecord, InstanceSizeRecord::size, "instance size record of " + info.name);
-        sizeRecord.expect(InstanceSizeRecord::recordSize, sizeRecord.u16(InstanceSizeRecord::recordSize),
-            InstanceSizeRecord::size, "record size");
+        sizeRecord.expect(InstanceSizeRecord::recordSize);
         info.instanceSize = sizeRecord.u16(InstanceSizeRecord::instanceSize);
         return sizeRecord.status();
     }
@@ -293,7 +290,7 @@ private:
             return fail(what + ": event count " + std::to_string(element.eventCount) + " differs from its kind's "
                     + std::to_string(eventCount(element.kind)),
                 at + ElementRecord::eventCount);
-        std::uint32_t expectedSink = ElementRecord::firstSinkPosition + 4 * place;
+        std::uint32_t expectedSink = sinkPosition(place);
         if (element.sinkPosition != expectedSink)
             return fail(what + ": sink position " + hex(element.sinkPosition) + " is not 0x34 + 4 x its place ("
                     + hex(expectedSink) + ")",
@@ -303,7 +300,7 @@ private:
                     + std::to_string(form.instanceSize) + " bytes",
                 at + ElementRecord::sinkPosition);
         bool indexOk = element.isForm() ? element.index == allBitsSet
-                                        : (element.index & 0xFFFF0000u) == ElementRecord::indexHighHalf;
+                                        : (element.index & ~ElementRecord::streamIndexMask) == ElementRecord::childIndexKind;
         if (!indexOk)
             return fail(what + ": index " + hex(element.index) + " is malformed", at + ElementRecord::index);
 

@@ -3,6 +3,7 @@
 #include "frt/base/ByteReader.h"
 #include "frt/base/Guid.h"
 #include "frt/memory/AddressSpace.h"
+#include "frt/records/RecordLayout.h"
 
 #include <string>
 
@@ -37,6 +38,16 @@ public:
         if (ok() && actual != expected)
             m_reader.failAt(m_what + ": " + field + " is " + hex(actual) + ", expected " + hex(expected),
                 m_address + offset);
+    }
+    template<typename T>
+    void expect(const records::FixedField<T>& field)
+    {
+        T actual = field.value;
+        if constexpr (sizeof(T) == 2)
+            actual = u16(field.offset);
+        else
+            actual = u32(field.offset);
+        expect(field.offset, actual, field.value, field.name);
     }
     void failAt(std::uint32_t offset, const std::string& rule) { m_reader.failAt(m_what + ": " + rule, m_address + offset); }
 
