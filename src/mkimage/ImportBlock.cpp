@@ -1,6 +1,7 @@
 #include "mkimage/ImportBlock.h"
 
 #include "frt/image/ImportBuilder.h"
+#include "frt/memory/Operations.h"
 
 #include <stdexcept>
 
@@ -9,7 +10,7 @@ namespace mkimage {
 ImportBlock writeImportBlock(SectionAssembler& out, std::uint32_t imageBase, const std::vector<std::string>& names)
 {
     out.alignTo(4);
-    frt::pe::ImportBuilder builder(runtimeLibraryName, names);
+    frt::pe::ImportBuilder builder(std::string(frt::runtimeLibraryName), names);
     frt::Result<frt::pe::ImportBlock> built = builder.build(out.address() - imageBase);
     if (!built)
         throw std::invalid_argument("imports: " + built.error().message());

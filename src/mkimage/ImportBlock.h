@@ -9,8 +9,6 @@
 
 namespace mkimage {
 
-inline constexpr const char* runtimeLibraryName = "FORMSRT.DLL";
-
 // Where the imports landed, as addresses.
 struct ImportBlock {
     std::uint32_t directory = 0, directorySize = 0;

@@ -25,6 +25,35 @@ FormContents form(frt::FormDescription description, std::vector<std::uint8_t> st
     return contents;
 }
 
+// The names of a form's procedures, in the order of its method-name table.
+std::vector<std::string> proceduresOf(std::size_t form)
+{
+    std::vector<std::string> names;
+    for (const zudezuz::procedures::Procedure& procedure : zudezuz::procedures::all)
+        if (procedure.form == form)
+            names.emplace_back(procedure.name);
+    return names;
+}
+
+// What the records name, and every service that a procedure calls: each
+// once, in the order of the run time's operations.
+std::vector<std::string> importedOperations()
+{
+    using frt::Operation;
+    std::vector<bool> imported(frt::operationCount, false);
+    for (Operation named : { Operation::frtMain, Operation::frtExceptHandler, Operation::EVENT_SINK_QueryInterface,
+             Operation::EVENT_SINK_AddRef, Operation::EVENT_SINK_Release })
+        imported[static_cast<std::size_t>(named)] = true;
+    for (const zudezuz::procedures::Procedure& procedure : zudezuz::procedures::all)
+        for (Operation service : procedure.services)
+            imported[static_cast<std::size_t>(service)] = true;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < frt::operationCount; ++i)
+        if (imported[i])
+            names.emplace_back(frt::operationNames[i]);
+    return names;
+}
+
 } // namespace
 
 ProjectContents zudezuzProject(const std::vector<std::uint8_t>& pictureBmp)
@@ -42,17 +71,10 @@ ProjectContents zudezuzProject(const std::vector<std::uint8_t>& pictureBmp)
     project.registrationIdentifier = ids::registration;
     project.projectIdentifier = ids::project;
     project.forms.push_back(form(zudezuz::passwordWindowDescription(), zudezuz::passwordWindowStream(),
-        ids::form1Type, ids::form1Object, ids::form1SecondObject,
-        { zudezuz::procedures::cmdOK_Click, zudezuz::procedures::Form_Load }));
+        ids::form1Type, ids::form1Object, ids::form1SecondObject, proceduresOf(0)));
     project.forms.push_back(form(zudezuz::pictureWindowDescription(pictureBmp), zudezuz::pictureWindowStream(pictureBmp),
-        ids::form2Type, ids::form2Object, ids::form2SecondObject, {}));
-    // What the records name and the handlers call.
-    using frt::Operation;
-    for (Operation operation : { Operation::frtMain, Operation::frtExceptHandler, Operation::EVENT_SINK_QueryInterface,
-             Operation::EVENT_SINK_AddRef, Operation::EVENT_SINK_Release, Operation::frtObjSet, Operation::frtFreeObj,
-             Operation::frtFreeStr, Operation::frtVarDup, Operation::frtFreeVarList, Operation::frtHresultCheckObj,
-             Operation::frtMsgBox, Operation::frtNew2 })
-        project.imports.emplace_back(frt::operationName(operation));
+        ids::form2Type, ids::form2Object, ids::form2SecondObject, proceduresOf(1)));
+    project.imports = importedOperations();
     return project;
 }
 

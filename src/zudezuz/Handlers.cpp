@@ -126,10 +126,12 @@ Status Form_Load(Ref argument)
 
 std::span<const NativeProcedure> nativeProcedures()
 {
-    static constexpr NativeProcedure table[] = {
-        { procedures::cmdOK_Click, cmdOK_Click },
-        { procedures::Form_Load, Form_Load },
+    using procedures::all;
+    static const NativeProcedure table[] = {
+        { all[0].name, cmdOK_Click, all[0].services },
+        { all[1].name, Form_Load, all[1].services },
     };
+    static_assert(std::size(all) == 2 && all[0].name == procedures::cmdOK_Click && all[1].name == procedures::Form_Load);
     return table;
 }
 

@@ -141,7 +141,8 @@ TEST_F(EventDelivery, SinksAndEntriesFollowTheElementPlaces)
 
 TEST_F(EventDelivery, AHandlerThatNamesAnotherHandlersCleanupDescriptorIsStopped)
 {
-    constexpr NativeProcedure wrong[] = { { "cmdOK_Click", registersWithAnotherDescriptor },
+    static constexpr Operation registers[] = { Operation::frtExceptHandler };
+    constexpr NativeProcedure wrong[] = { { "cmdOK_Click", registersWithAnotherDescriptor, registers },
         { "Form_Load", recordLoad } };
     startProgram(wrong);
     click();

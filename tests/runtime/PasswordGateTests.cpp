@@ -19,8 +19,8 @@ protected:
     // Nothing of a click is left held: only the run time's own holds remain.
     void expectNothingHeld() const
     {
-        EXPECT_EQ(runtime->referenceCount(form1), 1u);
-        EXPECT_EQ(runtime->referenceCount(textBoxElement()), 1u);
+        EXPECT_EQ(runtime->holds(form1), 0u);
+        EXPECT_EQ(runtime->holds(textBoxElement()), 0u);
     }
 };
 
@@ -29,16 +29,17 @@ TEST_F(PasswordGate, LoadEmptiesTheTextBoxBeforeTheWindowIsShown)
     EXPECT_EQ(typed(), u"");
     EXPECT_TRUE(passwordWindow->isShown());
     EXPECT_EQ(form2Slot(), 0u) << "the picture window exists only after the first match";
-    EXPECT_EQ(ui.window("Form2"), nullptr);
+    EXPECT_EQ(pictureWindow(), nullptr);
 }
 
 TEST_F(PasswordGate, BothWindowsCarryTheImagesIcon)
 {
     const std::vector<std::pair<int, int>> images = { { 32, 32 }, { 32, 32 }, { 16, 16 } };
     EXPECT_EQ(passwordWindow->icons, images);
-    type(u"Zk0zJo6pUi");
+    typePassword();
     click();
-    EXPECT_EQ(ui.window("Form2")->icons, images);
+    ASSERT_NE(pictureWindow(), nullptr);
+    EXPECT_EQ(pictureWindow()->icons, images);
 }
 
 TEST_F(PasswordGate, ObjectTemporariesOwnTheirReferenceUntilFreed)
@@ -46,19 +47,20 @@ TEST_F(PasswordGate, ObjectTemporariesOwnTheirReferenceUntilFreed)
     Ref element = 0;
     Ref held = frtObjSet(&element, formElement(form1, "txtPassword"));
     EXPECT_EQ(held, element);
-    EXPECT_EQ(runtime->referenceCount(element), 2u) << "the accessor's reference, owned by the temporary";
+    EXPECT_EQ(runtime->holds(element), 1u) << "the accessor's reference, owned by the temporary";
     Ref released = element;
     frtFreeObj(&element);
     EXPECT_EQ(element, 0u);
-    EXPECT_EQ(runtime->referenceCount(released), 1u);
+    EXPECT_EQ(runtime->holds(released), 0u);
     frtFreeObj(&element); // an empty temporary stays empty
     EXPECT_EQ(element, 0u);
-    EXPECT_EQ(runtime->referenceCount(released), 1u);
+    EXPECT_EQ(runtime->holds(released), 0u);
 }
 
+// A text that differs from the expected password, made from it.
 struct Mismatch {
     const char* name;
-    std::u16string_view text;
+    std::u16string (*from)(std::u16string password);
 };
 
 void PrintTo(const Mismatch& mismatch, std::ostream* out)
@@ -66,27 +68,61 @@ void PrintTo(const Mismatch& mismatch, std::ostream* out)
     *out << mismatch.name;
 }
 
+char16_t otherCase(char16_t unit)
+{
+    if (unit >= u'a' && unit <= u'z')
+        return static_cast<char16_t>(unit - 0x20);
+    if (unit >= u'A' && unit <= u'Z')
+        return static_cast<char16_t>(unit + 0x20);
+    return unit;
+}
+
 class PasswordMismatch : public PasswordGate, public ::testing::WithParamInterface<Mismatch> { };
 
 TEST_P(PasswordMismatch, ShowsTheMessageBoxAndNoPictureWindow)
 {
-    type(GetParam().text);
+    const std::u16string text = GetParam().from(testing_support::expectedPassword());
+    if (text == testing_support::expectedPassword())
+        GTEST_SKIP() << "this setting of the password has no such variant";
+    type(text);
     click();
     ASSERT_EQ(ui.messageBoxes.size(), 1u);
     EXPECT_EQ(ui.messageBoxes[0].prompt, u"Incorrect password");
     EXPECT_EQ(ui.messageBoxes[0].code, 16) << "one OK button and the critical icon";
     EXPECT_EQ(ui.messageBoxes[0].title, u"Zudezuz") << "an absent title gives the program's title";
     EXPECT_EQ(form2Slot(), 0u);
-    EXPECT_EQ(ui.window("Form2"), nullptr);
-    EXPECT_EQ(typed(), GetParam().text) << "the check never writes the text";
+    EXPECT_EQ(pictureWindow(), nullptr);
+    EXPECT_EQ(typed(), text) << "the check never writes the text";
     expectNothingHeld();
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, PasswordMismatch,
-    ::testing::Values(Mismatch { "empty", u"" }, Mismatch { "oneLetterCase", u"zk0zJo6pUi" },
-        Mismatch { "trailingBlank", u"Zk0zJo6pUi " }, Mismatch { "leadingBlank", u" Zk0zJo6pUi" },
-        Mismatch { "firstNine", u"Zk0zJo6pU" }, Mismatch { "fullWidth", u"Ｚk0zJo6pUi" },
-        Mismatch { "typedInUpperCase", u"ZK0ZJO6PUI" }),
+    ::testing::Values(Mismatch { "empty", [](std::u16string) { return std::u16string(); } },
+        Mismatch { "oneLetterCase",
+            [](std::u16string p) {
+                for (char16_t& unit : p)
+                    if (otherCase(unit) != unit) {
+                        unit = otherCase(unit);
+                        break;
+                    }
+                return p;
+            } },
+        Mismatch { "trailingBlank", [](std::u16string p) { return p + u" "; } },
+        Mismatch { "leadingBlank", [](std::u16string p) { return u" " + p; } },
+        Mismatch { "lastCharacterMissing", [](std::u16string p) { return p.empty() ? p : p.substr(0, p.size() - 1); } },
+        Mismatch { "fullWidthFirstLetter",
+            [](std::u16string p) {
+                if (!p.empty() && p[0] > 0x20 && p[0] < 0x7F)
+                    p[0] = static_cast<char16_t>(p[0] - 0x20 + 0xFF00); // the full-width form of an ASCII character
+                return p;
+            } },
+        Mismatch { "trailingNul", [](std::u16string p) { return p + u'\0'; } },
+        Mismatch { "everyLetterInTheOtherCase",
+            [](std::u16string p) {
+                for (char16_t& unit : p)
+                    unit = otherCase(unit);
+                return p;
+            } }),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(PasswordGate, ExactPasswordShowsThePictureWindowModallyUntilItIsClosed)
@@ -98,37 +134,40 @@ TEST_F(PasswordGate, ExactPasswordShowsThePictureWindowModallyUntilItIsClosed)
         EXPECT_TRUE(window.isShown());
         EXPECT_NE(form2Slot(), 0u) << "the slot is filled before the show";
     };
-    type(u"Zk0zJo6pUi");
+    typePassword();
     click();
     EXPECT_EQ(showsSeen, 1) << "the click returns only after the modal show";
     EXPECT_TRUE(ui.messageBoxes.empty());
     EXPECT_EQ(form2Slot(), runtime->instanceOf(1));
-    EXPECT_FALSE(ui.window("Form2")->isShown());
-    EXPECT_EQ(typed(), u"Zk0zJo6pUi");
+    ASSERT_NE(pictureWindow(), nullptr);
+    EXPECT_FALSE(pictureWindow()->isShown());
+    EXPECT_EQ(typed(), testing_support::expectedPassword());
     expectNothingHeld();
 }
 
 TEST_F(PasswordGate, EveryLaterMatchShowsTheSameInstanceAgain)
 {
-    type(u"Zk0zJo6pUi");
+    typePassword();
     click();
     Ref first = form2Slot();
     click();
     click();
     EXPECT_EQ(form2Slot(), first);
     EXPECT_EQ(ui.windows.size(), 2u) << "one password window and one picture window";
-    EXPECT_EQ(ui.window("Form2")->modalShows, 3);
+    ASSERT_NE(pictureWindow(), nullptr);
+    EXPECT_EQ(pictureWindow()->modalShows, 3);
 }
 
 TEST_F(PasswordGate, MismatchAfterAMatchShowsOnlyTheBox)
 {
-    type(u"Zk0zJo6pUi");
+    typePassword();
     click();
     Ref instance = form2Slot();
     type(u"nope");
     click();
     EXPECT_TRUE(showedIncorrectPassword());
-    EXPECT_EQ(ui.window("Form2")->modalShows, 1);
+    ASSERT_NE(pictureWindow(), nullptr);
+    EXPECT_EQ(pictureWindow()->modalShows, 1);
     EXPECT_EQ(form2Slot(), instance);
 }
 
@@ -147,7 +186,7 @@ TEST_F(PasswordGate, HowTheBoxIsDismissedDoesNotMatter)
 
 TEST_F(PasswordGate, FailedTextReadShowsTheErrorAndNeitherBoxNorWindow)
 {
-    type(u"Zk0zJo6pUi");
+    typePassword();
     runtime->injectFault(FaultPoint::TextRead, static_cast<Status>(0x800A0005u));
     click();
     ASSERT_EQ(ui.messageBoxes.size(), 1u);
@@ -163,18 +202,19 @@ TEST_F(PasswordGate, FailedTextReadShowsTheErrorAndNeitherBoxNorWindow)
 
 TEST_F(PasswordGate, FailedShowKeepsTheInstanceInTheSlot)
 {
-    type(u"Zk0zJo6pUi");
+    typePassword();
     runtime->injectFault(FaultPoint::Show, static_cast<Status>(0x80004005u));
     click();
     Ref instance = form2Slot();
     EXPECT_NE(instance, 0u);
     ASSERT_EQ(ui.messageBoxes.size(), 1u);
     EXPECT_NE(ui.messageBoxes[0].prompt.find(u"0x80004005"), std::u16string::npos);
-    EXPECT_EQ(ui.window("Form2")->modalShows, 0);
+    ASSERT_NE(pictureWindow(), nullptr);
+    EXPECT_EQ(pictureWindow()->modalShows, 0);
     expectNothingHeld();
     click();
     EXPECT_EQ(form2Slot(), instance) << "no second instance";
-    EXPECT_EQ(ui.window("Form2")->modalShows, 1);
+    EXPECT_EQ(pictureWindow()->modalShows, 1);
 }
 
 class FailingLoad : public testing_support::RuntimeFixture { };
@@ -193,8 +233,8 @@ TEST_F(FailingLoad, FailedTextWriteReleasesTheElementAndTheProgramGoesOn)
     EXPECT_NE(ui.messageBoxes[0].prompt.find(u"0x800A017C"), std::u16string::npos);
     EXPECT_EQ(ui.messageBoxes[0].title, u"Zudezuz");
     EXPECT_EQ(typed(), u"Text1") << "the write failed, so the design-time text stays";
-    EXPECT_EQ(runtime->referenceCount(textBoxElement()), 1u);
-    EXPECT_EQ(runtime->referenceCount(form1), 1u);
+    EXPECT_EQ(runtime->holds(textBoxElement()), 0u);
+    EXPECT_EQ(runtime->holds(form1), 0u);
     EXPECT_TRUE(passwordWindow->isShown());
 }
 

@@ -1,3 +1,4 @@
+#include "support/ExpectedPassword.h"
 #include "zudezuz/PasswordCheck.h"
 #include "zudezuz/verifier/Utf16.h"
 
@@ -45,9 +46,14 @@ INSTANTIATE_TEST_SUITE_P(Texts, PasswordSetting,
 
 TEST(PasswordCheck, ComparesTheWholeTextExactly)
 {
-    EXPECT_TRUE(zudezuz::isExpectedPassword(u"Zk0zJo6pUi"));
-    EXPECT_FALSE(zudezuz::isExpectedPassword(std::u16string_view(u"Zk0zJo6pUi\0", 11)));
-    EXPECT_FALSE(zudezuz::isExpectedPassword(u""));
+    const std::u16string& password = testing_support::expectedPassword();
+    EXPECT_TRUE(zudezuz::isExpectedPassword(password));
+    EXPECT_FALSE(zudezuz::isExpectedPassword(password + u'\0'));
+    EXPECT_FALSE(zudezuz::isExpectedPassword(password + u" "));
+    if (!password.empty()) {
+        EXPECT_FALSE(zudezuz::isExpectedPassword(u""));
+        EXPECT_FALSE(zudezuz::isExpectedPassword(password.substr(1)));
+    }
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "frt/memory/Status.h"
+#include "frt/runtime/Invariant.h"
 
 #include <cstdint>
+#include <exception>
 #include <utility>
 
 namespace frt {
@@ -16,7 +18,8 @@ namespace frt {
 // release of the hold on the form) and ends the registration. When a
 // run-time error unwinds the handler instead, frtExceptHandler runs the
 // clean-up block and then the exit block, and the error goes on to the run
-// time's event dispatch.
+// time's event dispatch. A handler that returns without passing its exit is
+// a programming error.
 class ExceptionFrame {
 public:
     ExceptionFrame(const ExceptionFrame&) = delete;
@@ -32,9 +35,12 @@ protected:
     explicit ExceptionFrame(std::uint32_t descriptor);
     ~ExceptionFrame();
     void markExited() { m_exited = true; }
+    // Whether an error is unwinding the handler that registered this frame.
+    bool unwinding() const { return std::uncaught_exceptions() > m_uncaughtAtEntry; }
 
 private:
     std::uint32_t m_descriptor;
+    int m_uncaughtAtEntry = std::uncaught_exceptions();
     bool m_exited = false;
 };
 
@@ -53,8 +59,10 @@ public:
 
     ~ExceptionRegistration()
     {
-        if (!exited())
-            frtExceptHandler(*this);
+        if (exited())
+            return;
+        FRT_INVARIANT(unwinding(), "a handler returned without passing its exit");
+        frtExceptHandler(*this);
     }
 
     // The handler's exit: releases what the exit block releases, ends the

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "frt/memory/Operations.h"
 #include "frt/memory/Status.h"
 
+#include <span>
 #include <string_view>
 
 namespace frt {
@@ -10,10 +12,14 @@ namespace frt {
 // with the marker bit set when it is entered through an event entry.
 using NativeHandler = Status (*)(Ref form);
 
-// A handler registered under the name that its form's method-name table gives it.
+// A handler registered under the name that its form's method-name table
+// gives it, with the run time's services that it calls. It reaches each of
+// them through the image's import slot of that operation, so the image must
+// import each of them, once.
 struct NativeProcedure {
     std::string_view name;
     NativeHandler function;
+    std::span<const Operation> services {};
 };
 
 } // namespace frt

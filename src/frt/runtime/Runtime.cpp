@@ -3,6 +3,7 @@
 #include "frt/events/EventEntry.h"
 #include "frt/form/PropertyTables.h"
 #include "frt/records/RecordLayout.h"
+#include "frt/runtime/CallRecord.h"
 #include "frt/runtime/ExceptionRegistration.h"
 #include "frt/runtime/Interfaces.h"
 #include "frt/runtime/Invariant.h"
@@ -36,7 +37,7 @@ struct Runtime::Element {
     Ref address = 0;
     Form* form = nullptr;
     const frt::Element* description = nullptr;
-    std::uint32_t references = 1; // the run time's own hold
+    std::uint32_t holds = 0; // besides the run time's own, which lasts as long as it runs
 };
 
 // Receives a window's events and hands them to the run time.
@@ -58,7 +59,7 @@ struct Runtime::Form {
     Ref instance = 0;
     const FormInfo* info = nullptr;
     const DecodedStream* stream = nullptr;
-    std::uint32_t references = 1; // the run time's own hold
+    std::uint32_t holds = 0; // besides the run time's own, which lasts as long as it runs
     std::vector<std::unique_ptr<Element>> elements;
     std::unique_ptr<FormEvents> events;
     std::unique_ptr<ui::Window> window;
@@ -85,6 +86,8 @@ Result<std::unique_ptr<Runtime>> Runtime::create(LoadedProgram program, std::spa
     std::unique_ptr<Runtime> runtime(new Runtime(std::move(program), ui));
     if (auto bound = runtime->bindHandlers(procedures); !bound)
         return bound.failure();
+    if (auto imported = runtime->checkServiceImports(); !imported)
+        return imported.failure();
     if (auto checked = runtime->checkEventTables(); !checked)
         return checked.failure();
     currentRuntime = runtime.get();
@@ -121,13 +124,46 @@ Result<void> Runtime::bindHandlers(std::span<const NativeProcedure> procedures)
             for (const HandlerPlace& place : m_places)
                 if (place.start == entry->target || place.name == name)
                     return fail("handler place of " + name + " bound twice", entry->target);
-            m_places.push_back(HandlerPlace { name, native->function, entry->target, 0 });
+            m_places.push_back(HandlerPlace { name, native->function, native->services, entry->target, 0 });
         }
     }
     std::sort(m_places.begin(), m_places.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
     for (std::size_t i = 0; i < m_places.size(); ++i)
         m_places[i].end = i + 1 < m_places.size() ? m_places[i + 1].start : project.codeEnd;
     return {};
+}
+
+// Each operation is imported once, and each service that a bound handler
+// calls is imported: the handler reaches it through that import slot.
+Result<void> Runtime::checkServiceImports()
+{
+    for (const LoadedProgram::ImportSlot& import : m_program.importSlots) {
+        auto [first, inserted] = m_serviceSlots.emplace(import.operation, import.slot);
+        if (!inserted)
+            return fail("imports: " + std::string(operationName(import.operation)) + " is imported at " + hex(first->second)
+                    + " and again here; each operation is imported once",
+                atAddress(import.slot));
+    }
+    for (const HandlerPlace& place : m_places)
+        for (Operation service : place.services)
+            if (!m_serviceSlots.contains(service))
+                return fail("imports: " + place.name + " calls " + std::string(operationName(service))
+                        + ", which the image does not import",
+                    atAddress(place.start));
+    return {};
+}
+
+void Runtime::reachService(Operation operation) const
+{
+    if (!m_running.empty()) {
+        std::span<const Operation> declared = m_running.back()->services;
+        FRT_INVARIANT(std::find(declared.begin(), declared.end(), operation) != declared.end(),
+            "a handler called a service that it does not declare");
+    }
+    auto slot = m_serviceSlots.find(operation);
+    FRT_INVARIANT(slot != m_serviceSlots.end(), "a service was called that the image does not import");
+    Result<std::uint32_t> bound = m_program.memory.read32(slot->second);
+    FRT_INVARIANT(bound && m_program.operationAt(*bound) == operation, "an import slot no longer holds its operation");
 }
 
 // Every slot of every event table is 0 or an event entry whose constant turns
@@ -257,32 +293,37 @@ Ref Runtime::instanceOf(std::size_t objectIndex) const
     return objectIndex < m_forms.size() && m_forms[objectIndex] ? m_forms[objectIndex]->instance : 0;
 }
 
-std::uint32_t Runtime::addRef(Ref object)
+std::uint32_t* Runtime::holdsOf(Ref object) const
 {
     if (Form* form = formAt(object))
-        return ++form->references;
+        return &form->holds;
     if (Element* element = elementAt(object))
-        return ++element->references;
-    throw RuntimeError(statusInvalidArgument, object, {}, interfaces::Object::addRef, "no object at " + hex(object));
+        return &element->holds;
+    return nullptr;
+}
+
+// The counts that hold and release return include the run time's own hold.
+std::uint32_t Runtime::addRef(Ref object)
+{
+    std::uint32_t* holds = holdsOf(object);
+    if (!holds)
+        throw RuntimeError(statusInvalidArgument, object, {}, interfaces::Object::addRef, "no object at " + hex(object));
+    return 1 + ++*holds;
 }
 
 std::uint32_t Runtime::release(Ref object)
 {
-    // The run time's own hold is never given up: it owns its forms and elements.
-    if (Form* form = formAt(object))
-        return form->references > 1 ? --form->references : form->references;
-    if (Element* element = elementAt(object))
-        return element->references > 1 ? --element->references : element->references;
-    return 0;
+    std::uint32_t* holds = holdsOf(object);
+    FRT_INVARIANT(holds, "a reference that is no object of the run time was released");
+    // Giving up a hold that was never taken would give up the run time's own.
+    FRT_INVARIANT(*holds > 0, "an object was released more often than it was held");
+    return 1 + --*holds;
 }
 
-std::uint32_t Runtime::referenceCount(Ref object) const
+std::uint32_t Runtime::holds(Ref object) const
 {
-    if (Form* form = formAt(object))
-        return form->references;
-    if (Element* element = elementAt(object))
-        return element->references;
-    return 0;
+    std::uint32_t* holds = holdsOf(object);
+    return holds ? *holds : 0;
 }
 
 Ref Runtime::elementOf(Ref form, std::string_view elementName)
@@ -291,7 +332,7 @@ Ref Runtime::elementOf(Ref form, std::string_view elementName)
     if (instance)
         for (const auto& element : instance->elements)
             if (element->description->name == elementName) {
-                ++element->references;
+                ++element->holds;
                 return element->address;
             }
     throw RuntimeError(statusInvalidArgument, form, {}, interfaces::Object::queryInterface,
@@ -358,34 +399,57 @@ void Runtime::createForm(Ref objectRecord, Ref slot)
     const FormInfo* info = m_program.project.formWithObjectRecord(objectRecord);
     if (!info)
         throw RuntimeError(statusInvalidArgument, objectRecord, {}, 0, "no form has the object record " + hex(objectRecord));
+    Result<std::uint32_t> previous = m_program.memory.read32(slot);
+    if (!previous || !m_program.memory.find(slot, 4)->writable)
+        throw RuntimeError(statusInvalidArgument, slot, {}, 0, "the slot " + hex(slot) + " is no writable word");
+    if (*previous != 0 && !holdsOf(*previous))
+        throw RuntimeError(statusInvalidArgument, slot, {}, 0,
+            "the slot " + hex(slot) + " holds " + hex(*previous) + ", which is no object of the run time");
     bool created = !m_forms[info->objectIndex];
     Form& form = instantiate(info->objectIndex);
-    auto written = m_program.memory.write32(slot, form.instance);
-    if (!written)
-        throw RuntimeError(statusInvalidArgument, slot, {}, 0, written.error().message());
-    ++form.references; // the slot's hold
+    if (*previous == form.instance)
+        return; // the slot holds this instance already, with its one hold
+    (void)m_program.memory.write32(slot, form.instance);
+    ++form.holds; // the slot's
+    if (*previous != 0)
+        release(*previous);
     if (created)
         deliverUiEvent(form, 0, Event::Load);
 }
 
-std::int32_t Runtime::messageBox(const Value* prompt, std::int32_t buttonsAndIcon, const Value* title)
+namespace {
+
+// The text of a message box's prompt or title; nullopt for a value that gives none.
+std::optional<std::u16string> textOf(const Value& value)
 {
-    auto textOf = [](const Value* value) -> std::u16string {
-        if (!value)
-            return {};
-        switch (value->type) {
-        case ValueType::String:
-            return std::u16string(stringView(value->string));
-        case ValueType::Int16: {
-            std::string digits = std::to_string(value->int16);
-            return widen(digits);
-        }
-        default:
-            return {};
-        }
-    };
-    bool titleGiven = title && !title->isAbsent() && title->type != ValueType::Empty;
-    return m_ui.messageBox(textOf(prompt), buttonsAndIcon, titleGiven ? textOf(title) : m_title);
+    switch (value.type) {
+    case ValueType::String:
+        return std::u16string(stringView(value.string));
+    case ValueType::Int16:
+        return widen(std::to_string(value.int16));
+    case ValueType::Empty:
+        return std::u16string();
+    case ValueType::Error:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::int32_t Runtime::messageBox(const Value& prompt, std::int32_t buttonsAndIcon, const Value& title,
+    const Value& helpFile, const Value& context)
+{
+    std::optional<std::u16string> promptText = textOf(prompt);
+    if (!promptText)
+        throw RuntimeError(statusInvalidArgument, 0, {}, 0, "the message box's prompt is no text");
+    std::optional<std::u16string> titleText = title.isAbsent() ? m_title : textOf(title);
+    if (!titleText)
+        throw RuntimeError(statusInvalidArgument, 0, {}, 0, "the message box's title is no text");
+    if (!helpFile.isAbsent() || !context.isAbsent())
+        throw RuntimeError(statusInvalidArgument, 0, {}, 0,
+            "the message box's help file and context must be absent: this run time offers no help");
+    return m_ui.messageBox(*promptText, buttonsAndIcon, *titleText);
 }
 
 void Runtime::deliverUiEvent(Form& form, std::uint8_t elementIndex, Event event)
@@ -405,38 +469,33 @@ void Runtime::deliverUiEvent(Form& form, std::uint8_t elementIndex, Event event)
 Runtime::Delivery Runtime::raise(Ref instance, std::size_t place, std::uint32_t number)
 {
     Form* form = formAt(instance);
-    if (!form || place >= form->info->elements.size())
-        return {};
+    FRT_INVARIANT(form && place < form->info->elements.size(), "an event was raised on no element of a form");
     const ElementInfo& element = form->info->elements[place];
     if (number >= element.eventCount)
         return {};
+    // The sink and the event table were written and checked when the form was made.
     Ref sink = instance + element.sinkPosition;
     Result<std::uint32_t> interfaceTable = m_program.memory.read32(sink);
-    if (!interfaceTable)
-        return {};
+    FRT_INVARIANT(interfaceTable, "an element's event sink cannot be read");
     Result<std::uint32_t> entry = m_program.memory.read32(*interfaceTable + EventTable::interfaceSlot(number));
-    if (!entry || *entry == 0)
+    FRT_INVARIANT(entry, "an event table slot cannot be read");
+    if (*entry == 0)
         return {};
     auto bound = m_entries.find(*entry);
-    if (bound == m_entries.end()) {
-        reportError("event entry at " + hex(*entry) + " is not bound to a handler");
-        return {};
-    }
+    FRT_INVARIANT(bound != m_entries.end(), "an event table slot holds an event entry that was not bound");
     return invoke(*bound->second.place, sink - bound->second.constant);
 }
 
 Runtime::Delivery Runtime::callHandledEvent(Ref instance, std::size_t k)
 {
     Form* form = formAt(instance);
-    if (!form || k >= form->info->handledEvents.size())
-        return {};
+    FRT_INVARIANT(form && k < form->info->handledEvents.size(), "a handled event was called that the form does not list");
+    // Every entry of the list was decoded and bound when the run time was made.
     Result<Ref> target = decodeJump(m_program.memory, form->info->handledEvents[k]);
-    if (!target)
-        return {};
-    for (const HandlerPlace& place : m_places)
-        if (place.start == *target)
-            return invoke(place, instance);
-    return {};
+    FRT_INVARIANT(target, "an entry of a list of handled events no longer decodes");
+    auto place = std::find_if(m_places.begin(), m_places.end(), [&](const HandlerPlace& p) { return p.start == *target; });
+    FRT_INVARIANT(place != m_places.end(), "an entry of a list of handled events is bound to no handler");
+    return invoke(*place, instance);
 }
 
 Runtime::Delivery Runtime::invoke(const HandlerPlace& place, Ref argument)
@@ -451,8 +510,6 @@ Runtime::Delivery Runtime::invoke(const HandlerPlace& place, Ref argument)
         return Delivery { true, place.function(argument) };
     } catch (const RuntimeError& error) {
         reportError(error.what());
-    } catch (const std::exception& error) {
-        reportError(std::string("Run-time error: ") + error.what());
     }
     return Delivery { true, statusUnexpected };
 }
@@ -471,8 +528,10 @@ void Runtime::reportFatal(const std::string& message)
 
 void Runtime::enterFrame(ExceptionFrame& frame)
 {
-    if (m_running.empty())
-        throw RuntimeError(statusUnexpected, 0, {}, 0, "a handler registered outside event delivery");
+    FRT_INVARIANT(!m_running.empty(), "a handler registered its clean-up block outside event delivery");
+    reachService(Operation::frtExceptHandler);
+    CallRecording call(m_recorder, operationName(Operation::frtExceptHandler),
+        [&] { return std::vector { CallArgument::ofNumber(static_cast<std::int32_t>(frame.descriptor())) }; });
     const HandlerPlace& place = *m_running.back();
     Ref descriptor = m_program.codeSection + frame.descriptor() * CleanupDescriptor::size;
     Result<std::uint32_t> exit = m_program.memory.read32(descriptor + CleanupDescriptor::exit);

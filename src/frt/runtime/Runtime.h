@@ -17,6 +17,7 @@
 
 namespace frt {
 
+class CallRecorder;
 class ExceptionFrame;
 
 // Operations that a test can make fail, through Runtime::injectFault.
@@ -49,16 +50,32 @@ public:
     AddressSpace& memory() { return m_program.memory; }
     Ui& ui() { return m_ui; }
 
-    // Object services.
+    // Object services. The run time holds each of its forms and elements
+    // itself for as long as it runs; holds() counts the other holds, those
+    // that the program takes and gives back.
     std::uint32_t addRef(Ref object);
     std::uint32_t release(Ref object);
-    std::uint32_t referenceCount(Ref object) const;
+    std::uint32_t holds(Ref object) const;
     Ref elementOf(Ref form, std::string_view elementName);
     Status readText(Ref element, BSTR* text);
     Status writeText(Ref element, BSTR text);
     Status show(Ref form, const Value& modal, const Value& owner);
+    // Creates the form's one instance, if it does not exist yet, into the
+    // slot, which holds it then. A slot that holds the instance already
+    // keeps its one hold; another reference in it is released.
     void createForm(Ref objectRecord, Ref slot);
-    std::int32_t messageBox(const Value* prompt, std::int32_t buttonsAndIcon, const Value* title);
+    // The help file and the context must be absent: this run time offers no help.
+    std::int32_t messageBox(const Value& prompt, std::int32_t buttonsAndIcon, const Value& title, const Value& helpFile,
+        const Value& context);
+
+    // A service call arrives through the image's import slot of its
+    // operation; a running handler may call only the services it declares.
+    void reachService(Operation operation) const;
+
+    // Test seam: every service call and object operation that the handlers
+    // make is reported to `recorder` while it is set (null: none).
+    void setRecorder(CallRecorder* recorder) { m_recorder = recorder; }
+    CallRecorder* recorder() const { return m_recorder; }
 
     // Event delivery.
     struct Delivery {
@@ -95,6 +112,7 @@ private:
     struct HandlerPlace {
         std::string name;
         NativeHandler function = nullptr;
+        std::span<const Operation> services;
         Ref start = 0;
         Ref end = 0;
     };
@@ -107,9 +125,11 @@ private:
     Runtime(LoadedProgram program, Ui& ui);
     Result<void> bindHandlers(std::span<const NativeProcedure> procedures);
     Result<void> checkEventTables();
+    Result<void> checkServiceImports();
     Form& instantiate(std::size_t objectIndex);
     Form* formAt(Ref instance) const;
     Element* elementAt(Ref element) const;
+    std::uint32_t* holdsOf(Ref object) const;
     std::optional<Status> takeFault(FaultPoint point);
     Delivery invoke(const HandlerPlace& place, Ref argument);
     void deliverUiEvent(Form& form, std::uint8_t elementIndex, Event event);
@@ -125,6 +145,8 @@ private:
     std::vector<const HandlerPlace*> m_running;    // the handler places being run, innermost last
     std::vector<ExceptionFrame*> m_frames;
     std::map<FaultPoint, Status> m_faults;
+    std::map<Operation, Ref> m_serviceSlots; // each imported operation's one import slot
+    CallRecorder* m_recorder = nullptr;
 };
 
 } // namespace frt

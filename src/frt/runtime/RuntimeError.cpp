@@ -15,11 +15,4 @@ RuntimeError::RuntimeError(Status status, Ref object, Guid interfaceIdentifier, 
         m_message += ": " + detail;
 }
 
-Status frtHresultCheckObj(Status status, Ref object, const Guid* interfaceIdentifier, std::uint32_t slot)
-{
-    if (!failed(status))
-        return status;
-    throw RuntimeError(status, object, interfaceIdentifier ? *interfaceIdentifier : Guid {}, slot);
-}
-
 } // namespace frt

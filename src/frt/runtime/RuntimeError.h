@@ -29,7 +29,4 @@ private:
     std::string m_message;
 };
 
-// Raises a negative status as a run-time error; any other status is returned.
-Status frtHresultCheckObj(Status status, Ref object, const Guid* interfaceIdentifier, std::uint32_t slot);
-
 } // namespace frt

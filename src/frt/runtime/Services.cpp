@@ -1,70 +1,196 @@
 #include "frt/runtime/Services.h"
 
+#include "frt/runtime/CallRecord.h"
+#include "frt/runtime/Invariant.h"
 #include "frt/runtime/Runtime.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace frt {
 
+namespace {
+
+using Arguments = std::vector<CallArgument>;
+
+// The running run time, once the call has reached `operation` through its import slot.
+Runtime& service(Operation operation)
+{
+    Runtime& runtime = Runtime::current();
+    runtime.reachService(operation);
+    return runtime;
+}
+
+template<typename MakeArguments>
+CallRecording recording(Runtime& runtime, Operation operation, MakeArguments arguments)
+{
+    return CallRecording(runtime.recorder(), operationName(operation), arguments);
+}
+
+template<typename MakeArguments>
+CallRecording recording(Runtime& runtime, std::string_view operation, MakeArguments arguments)
+{
+    return CallRecording(runtime.recorder(), operation, arguments);
+}
+
+} // namespace
+
 void frtMain(Ref projectHeader)
 {
-    std::exit(Runtime::current().main(projectHeader));
+    std::exit(service(Operation::frtMain).main(projectHeader));
 }
 
 Ref frtObjSet(Ref* temporary, Ref reference)
 {
+    Runtime& runtime = service(Operation::frtObjSet);
+    FRT_INVARIANT(temporary, "frtObjSet was given no temporary");
+    CallRecording call = recording(runtime, Operation::frtObjSet,
+        [&] { return Arguments { CallArgument::ofReference(*temporary).at(temporary), CallArgument::ofReference(reference) }; });
     if (*temporary != 0 && *temporary != reference)
-        objRelease(*temporary);
+        runtime.release(*temporary);
     *temporary = reference;
-    return reference;
+    return call.returns(reference, CallArgument::ofReference(reference));
 }
 
 void frtFreeObj(Ref* temporary)
 {
+    Runtime& runtime = service(Operation::frtFreeObj);
+    FRT_INVARIANT(temporary, "frtFreeObj was given no temporary");
+    CallRecording call = recording(
+        runtime, Operation::frtFreeObj, [&] { return Arguments { CallArgument::ofReference(*temporary).at(temporary) }; });
     if (*temporary != 0)
-        objRelease(*temporary);
+        runtime.release(*temporary);
     *temporary = 0;
+}
+
+void frtFreeStr(BSTR* temporary)
+{
+    Runtime& runtime = service(Operation::frtFreeStr);
+    FRT_INVARIANT(temporary, "frtFreeStr was given no temporary");
+    CallRecording call = recording(
+        runtime, Operation::frtFreeStr, [&] { return Arguments { CallArgument::ofText(*temporary).at(temporary) }; });
+    freeString(*temporary);
+    *temporary = nullptr;
+}
+
+std::int32_t frtStrCmp(const BSTR first, const BSTR second)
+{
+    Runtime& runtime = service(Operation::frtStrCmp);
+    CallRecording call = recording(runtime, Operation::frtStrCmp,
+        [&] { return Arguments { CallArgument::ofText(first), CallArgument::ofText(second) }; });
+    std::int32_t order = compareStrings(first, second);
+    return call.returns(order, CallArgument::ofNumber(order));
+}
+
+void frtVarDup(Value* destination, const Value* source)
+{
+    Runtime& runtime = service(Operation::frtVarDup);
+    FRT_INVARIANT(destination && source, "frtVarDup was given no value");
+    CallRecording call = recording(runtime, Operation::frtVarDup, [&] {
+        return Arguments { CallArgument::ofValue(*destination).at(destination), CallArgument::ofValue(*source).at(source) };
+    });
+    copyValue(destination, source);
+}
+
+void freeValueList(std::uint32_t count, std::initializer_list<Value*> values)
+{
+    Runtime& runtime = service(Operation::frtFreeVarList);
+    FRT_INVARIANT(count == values.size(), "frtFreeVarList's count differs from the values it was given");
+    CallRecording call = recording(runtime, Operation::frtFreeVarList, [&] {
+        Arguments arguments { CallArgument::ofNumber(static_cast<std::int32_t>(count)) };
+        for (const Value* value : values)
+            arguments.push_back(CallArgument::ofValue(*value).at(value));
+        return arguments;
+    });
+    for (Value* value : values)
+        clearValue(value);
+}
+
+Status frtHresultCheckObj(Status status, Ref object, const Guid* interfaceIdentifier, std::uint32_t slot)
+{
+    Runtime& runtime = service(Operation::frtHresultCheckObj);
+    CallRecording call = recording(runtime, Operation::frtHresultCheckObj, [&] {
+        return Arguments { CallArgument::ofNumber(status), CallArgument::ofReference(object),
+            CallArgument::ofIdentifier(interfaceIdentifier), CallArgument::ofNumber(static_cast<std::int32_t>(slot)) };
+    });
+    if (!failed(status))
+        return status;
+    throw RuntimeError(status, object, interfaceIdentifier ? *interfaceIdentifier : Guid {}, slot);
 }
 
 void frtNew2(Ref objectRecord, Ref slot)
 {
-    Runtime::current().createForm(objectRecord, slot);
+    Runtime& runtime = service(Operation::frtNew2);
+    CallRecording call = recording(runtime, Operation::frtNew2,
+        [&] { return Arguments { CallArgument::ofReference(objectRecord), CallArgument::ofReference(slot) }; });
+    runtime.createForm(objectRecord, slot);
 }
 
-std::int32_t frtMsgBox(const Value* prompt, std::int32_t buttonsAndIcon, const Value* title, const Value*, const Value*)
+std::int32_t frtMsgBox(const Value* prompt, std::int32_t buttonsAndIcon, const Value* title, const Value* helpFile,
+    const Value* context)
 {
-    return Runtime::current().messageBox(prompt, buttonsAndIcon, title);
+    Runtime& runtime = service(Operation::frtMsgBox);
+    FRT_INVARIANT(prompt && title && helpFile && context, "frtMsgBox was given no value");
+    CallRecording call = recording(runtime, Operation::frtMsgBox, [&] {
+        return Arguments { CallArgument::ofValue(*prompt).at(prompt), CallArgument::ofNumber(buttonsAndIcon),
+            CallArgument::ofValue(*title).at(title), CallArgument::ofValue(*helpFile).at(helpFile),
+            CallArgument::ofValue(*context).at(context) };
+    });
+    std::int32_t answer = runtime.messageBox(*prompt, buttonsAndIcon, *title, *helpFile, *context);
+    return call.returns(answer, CallArgument::ofNumber(answer));
 }
 
 std::uint32_t objAddRef(Ref object)
 {
-    return Runtime::current().addRef(object);
+    Runtime& runtime = Runtime::current();
+    CallRecording call = recording(runtime, "AddRef", [&] { return Arguments { CallArgument::ofReference(object) }; });
+    return runtime.addRef(object);
 }
 
 std::uint32_t objRelease(Ref object)
 {
-    return Runtime::current().release(object);
+    Runtime& runtime = Runtime::current();
+    CallRecording call = recording(runtime, "Release", [&] { return Arguments { CallArgument::ofReference(object) }; });
+    return runtime.release(object);
 }
 
 Ref formElement(Ref form, std::string_view elementName)
 {
-    return Runtime::current().elementOf(form, elementName);
+    Runtime& runtime = Runtime::current();
+    CallRecording call = recording(runtime, "Form.Element", [&] {
+        return Arguments { CallArgument::ofReference(form),
+            CallArgument::ofText(std::u16string(elementName.begin(), elementName.end())) };
+    });
+    Ref element = runtime.elementOf(form, elementName);
+    return call.returns(element, CallArgument::ofReference(element));
 }
 
 Status formShow(Ref form, Value modal, Value owner)
 {
-    return Runtime::current().show(form, modal, owner);
+    Runtime& runtime = Runtime::current();
+    CallRecording call = recording(runtime, "Form.Show", [&] {
+        return Arguments { CallArgument::ofReference(form), CallArgument::ofValue(modal), CallArgument::ofValue(owner) };
+    });
+    Status status = runtime.show(form, modal, owner);
+    return call.returns(status, CallArgument::ofNumber(status));
 }
 
 Status textBoxReadText(Ref element, BSTR* text)
 {
-    return Runtime::current().readText(element, text);
+    Runtime& runtime = Runtime::current();
+    FRT_INVARIANT(text, "the text read was given no string temporary");
+    CallRecording call = recording(runtime, "TextBox.ReadText",
+        [&] { return Arguments { CallArgument::ofReference(element), CallArgument::ofText(*text).at(text) }; });
+    Status status = runtime.readText(element, text);
+    return call.returns(status, CallArgument::ofNumber(status));
 }
 
 Status textBoxWriteText(Ref element, BSTR text)
 {
-    return Runtime::current().writeText(element, text);
+    Runtime& runtime = Runtime::current();
+    CallRecording call = recording(runtime, "TextBox.WriteText",
+        [&] { return Arguments { CallArgument::ofReference(element), CallArgument::ofText(text) }; });
+    Status status = runtime.writeText(element, text);
+    return call.returns(status, CallArgument::ofNumber(status));
 }
 
 std::uint32_t readWord(Ref address)

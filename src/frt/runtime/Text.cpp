@@ -1,8 +1,10 @@
 #include "frt/runtime/Text.h"
 
+#include "frt/runtime/RuntimeError.h"
+
 #include <cstdlib>
 #include <cstring>
-#include <new>
+#include <string>
 
 namespace frt {
 
@@ -22,11 +24,11 @@ std::uint32_t byteLength(const char16_t* text)
 BSTR allocString(std::u16string_view text)
 {
     if (text.size() > (UINT32_MAX - prefixSize - sizeof(char16_t)) / sizeof(char16_t))
-        throw std::bad_alloc();
+        throw RuntimeError(statusOutOfMemory, 0, {}, 0, "a string of " + std::to_string(text.size()) + " code units is longer than a string can be");
     const auto bytes = static_cast<std::uint32_t>(text.size() * sizeof(char16_t));
     auto* block = static_cast<unsigned char*>(std::malloc(prefixSize + bytes + sizeof(char16_t)));
     if (!block)
-        throw std::bad_alloc();
+        throw RuntimeError(statusOutOfMemory, 0, {}, 0, "out of memory for a string of " + std::to_string(text.size()) + " code units");
     std::memcpy(block, &bytes, prefixSize);
     auto* units = reinterpret_cast<char16_t*>(block + prefixSize);
     if (!text.empty())
@@ -51,18 +53,12 @@ std::u16string_view stringView(const BSTR text)
     return text ? std::u16string_view(text, stringLength(text)) : std::u16string_view();
 }
 
-std::int32_t frtStrCmp(const BSTR first, const BSTR second)
+std::int32_t compareStrings(const BSTR first, const BSTR second)
 {
     std::u16string_view a = stringView(first);
     std::u16string_view b = stringView(second);
     int order = a.compare(b);
     return order < 0 ? -1 : order > 0 ? 1 : 0;
-}
-
-void frtFreeStr(BSTR* temporary)
-{
-    freeString(*temporary);
-    *temporary = nullptr;
 }
 
 } // namespace frt

@@ -11,6 +11,7 @@ namespace frt {
 // for every reader.
 using BSTR = char16_t*;
 
+// A string that cannot be allocated is the run-time error "out of memory".
 BSTR allocString(std::u16string_view text);
 void freeString(BSTR text);
 std::uint32_t stringLength(const BSTR text); // in code units; 0 for null
@@ -18,9 +19,6 @@ std::u16string_view stringView(const BSTR text);
 
 // 0 when both strings have the same length and the same code units; a null
 // string counts as empty.
-std::int32_t frtStrCmp(const BSTR first, const BSTR second);
-
-// Frees the string in a temporary and leaves it empty; an empty one stays so.
-void frtFreeStr(BSTR* temporary);
+std::int32_t compareStrings(const BSTR first, const BSTR second);
 
 } // namespace frt

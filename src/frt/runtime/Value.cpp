@@ -26,18 +26,21 @@ Value Value::referring(BSTR text)
     return value;
 }
 
-void frtVarDup(Value* destination, const Value* source)
+void copyValue(Value* destination, const Value* source)
 {
     Value copy = *source;
-    if (source->type == ValueType::String)
+    copy.ownsString = false;
+    if (source->type == ValueType::String) {
         copy.string = allocString(stringView(source->string));
+        copy.ownsString = true;
+    }
     clearValue(destination);
     *destination = copy;
 }
 
 void clearValue(Value* value)
 {
-    if (value->type == ValueType::String)
+    if (value->type == ValueType::String && value->ownsString)
         freeString(value->string);
     *value = Value();
 }

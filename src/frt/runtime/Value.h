@@ -3,8 +3,6 @@
 #include "frt/runtime/Text.h"
 
 #include <cstdint>
-#include <stdexcept>
-#include <type_traits>
 
 namespace frt {
 
@@ -21,10 +19,11 @@ enum class ValueType : std::uint16_t {
 inline constexpr std::int32_t absentArgumentCode = static_cast<std::int32_t>(0x80020004u);
 
 // A tagged argument value. A String value owns its string only when it was
-// made by frtVarDup; one that merely refers to a stored text is never freed.
+// made as a copy (copyValue, frtVarDup); one that refers to a stored text is
+// never freed by clearing it.
 struct Value {
     ValueType type = ValueType::Empty;
-    std::uint16_t reserved[3] {};
+    bool ownsString = false;
     union {
         std::int16_t int16;
         std::int32_t error;
@@ -44,20 +43,11 @@ struct Value {
     bool isAbsent() const { return type == ValueType::Error && error == absentArgumentCode; }
 };
 
-// Makes `destination` an independent copy of `source` (a string is copied).
-void frtVarDup(Value* destination, const Value* source);
+// Makes `destination` an independent copy of `source`: a string is copied,
+// and the copy owns it. What `destination` owned before is freed.
+void copyValue(Value* destination, const Value* source);
 
 // Clears one value, freeing what it owns, and leaves it empty.
 void clearValue(Value* value);
-
-// Clears each of `count` values, leaving each empty.
-template<typename... Values>
-void frtFreeVarList(std::uint32_t count, Values*... values)
-{
-    static_assert((std::is_same_v<Values, Value> && ...), "frtFreeVarList takes addresses of values");
-    if (count != sizeof...(values))
-        throw std::invalid_argument("frtFreeVarList: count differs from the values given");
-    (clearValue(values), ...);
-}
 
 } // namespace frt

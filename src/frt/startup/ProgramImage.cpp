@@ -41,6 +41,7 @@ Result<void> bindImports(const pe::PeImage& image, pe::MappedImage& mapped, Load
             return fail("import slot outside the image", mapped.base() + import.iatSlotRva);
         for (int i = 0; i < 4; ++i)
             memory[import.iatSlotRva + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(address >> (8 * i));
+        program.importSlots.push_back({ *operation, mapped.base() + import.iatSlotRva });
     }
     return {};
 }

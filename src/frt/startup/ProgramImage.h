@@ -21,6 +21,11 @@ struct LoadedProgram {
     Ref resourceDirectory = 0; // 0 when the image has no resources
     std::uint32_t resourceDirectorySize = 0;
     std::map<Ref, Operation> operations; // each bound operation's address in the run time library
+    struct ImportSlot {
+        Operation operation;
+        Ref slot;
+    };
+    std::vector<ImportSlot> importSlots; // each import, in import order, with the slot it was bound in
     Ref entryPoint = 0;
     Ref entryArgument = 0;     // what the entry point hands to frtMain: the project header
     Project project;
