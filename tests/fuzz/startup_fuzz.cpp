@@ -59,12 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     frt::Result<frt::LoadedProgram> program = frt::loadProgram(file);
     if (!program)
         return 0;
+    frt::Ref projectHeader = program->entryArgument;
     FakeUi ui;
     auto runtime = frt::Runtime::create(std::move(*program), zudezuz::nativeProcedures(), ui);
     if (!runtime)
         return 0;
 
-    (*runtime)->start();
+    // frtMain's work; the scripted event loop returns at once.
+    if ((*runtime)->main(projectHeader) != 0)
+        misbehaved("the start ended the program", ui);
     FakeWindow* passwordWindow = ui.window("Form1");
     if (!ui.messageBoxes.empty())
         misbehaved("a run-time error at start", ui);
