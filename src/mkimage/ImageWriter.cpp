@@ -1,8 +1,8 @@
 #include "mkimage/ImageWriter.h"
 
+#include "frt/base/Assert.h"
 #include "frt/image/BaseRelocations.h"
 #include "frt/image/PeWriter.h"
-#include "frt/records/RecordLayout.h"
 #include "mkimage/CodeSection.h"
 #include "zudezuz/contents/DataSection.h"
 
@@ -12,9 +12,12 @@ namespace mkimage {
 
 namespace {
 
-constexpr std::uint32_t codeCharacteristics = 0x60000020;       // code, readable, executable
-constexpr std::uint32_t dataCharacteristics = 0xC0000040;       // initialised data, readable, writable
-constexpr std::uint32_t relocationCharacteristics = 0x42000040; // initialised data, discardable, readable
+namespace section = frt::pe::section;
+
+constexpr std::uint32_t codeCharacteristics = section::cntCode | section::memExecute | section::memRead;
+constexpr std::uint32_t dataCharacteristics = section::cntInitializedData | section::memRead | section::memWrite;
+constexpr std::uint32_t relocationCharacteristics
+    = section::cntInitializedData | section::memDiscardable | section::memRead;
 
 template<typename T>
 T orThrow(frt::Result<T> result, const char* what)
@@ -33,44 +36,68 @@ std::vector<std::uint32_t> relativeTo(std::uint32_t base, const std::vector<std:
     return rvas;
 }
 
+enum Section : std::size_t { Code, Data, Resources, Relocations, sectionCount };
+
+// Every section's contents, laid out at their final addresses.
+struct LaidOut {
+    std::vector<std::uint32_t> rvas;
+    std::vector<std::uint32_t> sizes;
+    CodeSection code;
+    frt::ResourceSection resources;
+    std::vector<std::uint8_t> relocations;
+};
+
+// The sizes of the sections do not depend on where the later ones lie:
+// lay out once at a draft place to learn them, then again at the final addresses.
+LaidOut layOut(const ProjectContents& project, const frt::ResourceContents& resources, std::uint32_t base)
+{
+    const std::uint32_t codeRva = frt::pe::layoutSections(std::vector<std::uint32_t> { 1 }).front();
+    CodeSection draft = writeCodeSection(project, base, base + codeRva, base);
+    auto draftRelocations = orThrow(frt::pe::buildBaseRelocations(relativeTo(base, draft.relocations)), "relocations");
+    auto draftResources = orThrow(frt::buildResourceSection(0, resources), "resources");
+
+    LaidOut out;
+    out.sizes = { static_cast<std::uint32_t>(draft.bytes.size()), zudezuz::DataSection::size,
+        draftResources.usedSize(), static_cast<std::uint32_t>(draftRelocations.size()) };
+    out.rvas = frt::pe::layoutSections(out.sizes);
+    out.code = writeCodeSection(project, base, base + out.rvas[Code], base + out.rvas[Data]);
+    out.resources = orThrow(frt::buildResourceSection(out.rvas[Resources], resources), "resources");
+    out.relocations = orThrow(frt::pe::buildBaseRelocations(relativeTo(base, out.code.relocations)), "relocations");
+    FRT_ASSERT(out.code.bytes.size() == out.sizes[Code] && out.relocations.size() == out.sizes[Relocations]
+            && out.resources.usedSize() == out.sizes[Resources],
+        "section sizes changed between the two layouts");
+    return out;
+}
+
+frt::pe::ImageDescription describe(LaidOut laidOut, std::uint32_t base)
+{
+    const auto& rvas = laidOut.rvas;
+    const auto& sizes = laidOut.sizes;
+    frt::pe::ImageDescription image;
+    image.imageBase = base;
+    image.entryRva = laidOut.code.entryPoint - base;
+    image.timeDateStamp = imageTimeDateStamp;
+    namespace directory = frt::pe::directory;
+    image.directories[directory::Import] = { laidOut.code.importDirectory - base, laidOut.code.importDirectorySize };
+    image.directories[directory::Resource] = { rvas[Resources], sizes[Resources] };
+    image.directories[directory::BaseRelocation] = { rvas[Relocations], sizes[Relocations] };
+    image.directories[directory::Iat] = { laidOut.code.importAddressTable - base, laidOut.code.importAddressTableSize };
+    image.sections = {
+        { ".text", rvas[Code], sizes[Code], codeCharacteristics, std::move(laidOut.code.bytes) },
+        { ".data", rvas[Data], sizes[Data], dataCharacteristics, {} },
+        { ".rsrc", rvas[Resources], sizes[Resources], frt::resourceSectionCharacteristics,
+            std::move(laidOut.resources.bytes) },
+        { ".reloc", rvas[Relocations], sizes[Relocations], relocationCharacteristics, std::move(laidOut.relocations) },
+    };
+    return image;
+}
+
 } // namespace
 
 std::vector<std::uint8_t> writeProgramImage(const ProjectContents& project, const frt::ResourceContents& resources)
 {
     const std::uint32_t base = frt::pe::defaultImageBase;
-    const std::uint32_t codeRva = frt::pe::layoutSections(std::vector<std::uint32_t> { 1 }).front();
-
-    // The sizes of the sections do not depend on where the later ones lie:
-    // lay out once to learn them, then again at the final addresses.
-    CodeSection draft = writeCodeSection(project, base, base + codeRva, base);
-    auto draftRelocations = orThrow(frt::pe::buildBaseRelocations(relativeTo(base, draft.relocations)), "relocations");
-    std::vector<std::uint32_t> sizes = { static_cast<std::uint32_t>(draft.bytes.size()),
-        zudezuz::DataSection::size, frt::buildResourceSection(0, resources).usedSize(),
-        static_cast<std::uint32_t>(draftRelocations.size()) };
-    std::vector<std::uint32_t> rvas = frt::pe::layoutSections(sizes);
-
-    CodeSection code = writeCodeSection(project, base, base + rvas[0], base + rvas[1]);
-    frt::ResourceSection rsrc = frt::buildResourceSection(rvas[2], resources);
-    auto relocations = orThrow(frt::pe::buildBaseRelocations(relativeTo(base, code.relocations)), "relocations");
-    if (code.bytes.size() != sizes[0] || relocations.size() != sizes[3])
-        throw std::logic_error("section sizes changed between the two layouts");
-
-    frt::pe::ImageDescription image;
-    image.imageBase = base;
-    image.entryRva = code.entryPoint - base;
-    image.timeDateStamp = imageTimeDateStamp;
-    image.sections = {
-        { ".text", rvas[0], sizes[0], codeCharacteristics, std::move(code.bytes) },
-        { ".data", rvas[1], sizes[1], dataCharacteristics, {} },
-        { ".rsrc", rvas[2], sizes[2], frt::resourceSectionCharacteristics, std::move(rsrc.bytes) },
-        { ".reloc", rvas[3], sizes[3], relocationCharacteristics, std::move(relocations) },
-    };
-    namespace directory = frt::pe::directory;
-    image.directories[directory::Import] = { code.importDirectory - base, code.importDirectorySize };
-    image.directories[directory::Resource] = { rvas[2], sizes[2] };
-    image.directories[directory::BaseRelocation] = { rvas[3], sizes[3] };
-    image.directories[directory::Iat] = { code.importAddressTable - base, code.importAddressTableSize };
-    return orThrow(frt::pe::writeImage(image), "image");
+    return orThrow(frt::pe::writeImage(describe(layOut(project, resources, base), base)), "image");
 }
 
 } // namespace mkimage

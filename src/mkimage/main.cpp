@@ -36,9 +36,15 @@ frt::ResourceContents zudezuzResources(const std::filesystem::path& iconDirector
         frt::Result<frt::IconImage> image = frt::parseIconArt(readFile(path), file.width, file.height, file.bitCount);
         if (!image)
             throw std::runtime_error(path.string() + ": " + image.error().message());
-        resources.iconImages[i] = frt::encodeIconImage(*image);
+        frt::Result<std::vector<std::uint8_t>> encoded = frt::encodeIconImage(*image);
+        if (!encoded)
+            throw std::runtime_error(path.string() + ": " + encoded.error().message());
+        resources.iconImages[i] = std::move(*encoded);
     }
-    resources.versionBlock = frt::writeVersionBlock(zudezuz::versionValues());
+    frt::Result<std::vector<std::uint8_t>> versionBlock = frt::writeVersionBlock(zudezuz::versionValues());
+    if (!versionBlock)
+        throw std::runtime_error(versionBlock.error().message());
+    resources.versionBlock = std::move(*versionBlock);
     return resources;
 }
 

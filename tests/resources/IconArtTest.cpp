@@ -1,5 +1,6 @@
 #include "frt/resources/IconArt.h"
 
+#include "ProgramResources.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ TEST(IconArtFiles, EncodeToTheFixedHeadersAndSizes)
         SCOPED_TRACE(std::string(file.fileName));
         frt::Result<frt::IconImage> image = frt::parseIconArt(readIconArt(file), file.width, file.height, file.bitCount);
         ASSERT_TRUE(image) << image.error().message();
-        std::vector<std::uint8_t> bytes = frt::encodeIconImage(*image);
+        std::vector<std::uint8_t> bytes = valueOrThrow(frt::encodeIconImage(*image));
         ASSERT_EQ(bytes.size(), expected[i].totalSize);
         EXPECT_EQ(u32At(bytes, 0), 40u);
         EXPECT_EQ(u32At(bytes, 4), static_cast<std::uint32_t>(file.width));
@@ -75,7 +76,7 @@ TEST(IconImageEncoding, PacksPixelsBottomUpWithMaskAndFill)
     const char* art = "legend . transparent\nlegend K black\nlegend R red\nlegend W white\npixels\nRK.W\nWWRR\n";
     frt::Result<frt::IconImage> image = frt::parseIconArt(art, 4, 2, 4);
     ASSERT_TRUE(image) << image.error().message();
-    std::vector<std::uint8_t> bytes = frt::encodeIconImage(*image);
+    std::vector<std::uint8_t> bytes = valueOrThrow(frt::encodeIconImage(*image));
     ASSERT_EQ(bytes.size(), 40u + 64 + 2 * 4 + 2 * 4);
     const std::size_t colour = 40 + 64;
     // Bottom row first: "WWRR" = F F 9 9; then "RK.W" = 9 0 0 F (transparent as index 0).

@@ -11,6 +11,15 @@
 #include <stdexcept>
 #include <vector>
 
+// The value of a result that a test needs to go on; its error otherwise.
+template<typename T>
+T valueOrThrow(frt::Result<T> result)
+{
+    if (!result)
+        throw std::runtime_error(result.error().message());
+    return std::move(*result);
+}
+
 // The program's own icon images and version block, as the build makes them.
 inline std::array<frt::IconImage, 3> programIconArt()
 {
@@ -30,7 +39,7 @@ inline frt::ResourceContents programResourceContents()
     frt::ResourceContents contents;
     std::array<frt::IconImage, 3> art = programIconArt();
     for (std::size_t i = 0; i < art.size(); ++i)
-        contents.iconImages[i] = frt::encodeIconImage(art[i]);
-    contents.versionBlock = frt::writeVersionBlock(zudezuz::versionValues());
+        contents.iconImages[i] = valueOrThrow(frt::encodeIconImage(art[i]));
+    contents.versionBlock = valueOrThrow(frt::writeVersionBlock(zudezuz::versionValues()));
     return contents;
 }

@@ -20,7 +20,7 @@ struct MappedResources {
 
     MappedResources()
     {
-        frt::ResourceSection section = frt::buildResourceSection(sectionRva, contents);
+        frt::ResourceSection section = valueOrThrow(frt::buildResourceSection(sectionRva, contents));
         image.assign(sectionRva, 0);
         image.insert(image.end(), section.bytes.begin(), section.bytes.end());
         directorySize = section.usedSize();
@@ -73,7 +73,7 @@ TEST(ResourceReader, FindsTheVersionBlockUnderItsLanguageAndReadsIt)
     frt::Result<frt::ResourceReader::Data> block = mapped.reader().find(16, 1);
     ASSERT_TRUE(block) << block.error().message();
     EXPECT_EQ(block->rva, sectionRva + 336);
-    frt::Result<frt::VersionInfo> info = frt::readVersionBlock(block->bytes, block->rva);
+    frt::Result<frt::VersionInfo> info = frt::readVersionBlock(block->bytes, frt::atRelativeAddress(block->rva));
     ASSERT_TRUE(info) << info.error().message();
     EXPECT_EQ(info->fileVersionMS, 0x00010000u);
     EXPECT_EQ(info->fileVersionLS, 0u);
@@ -88,6 +88,10 @@ TEST(ResourceReader, FindsTheVersionBlockUnderItsLanguageAndReadsIt)
         { "OriginalFilename", "Zudezuz.exe" },
     };
     EXPECT_EQ(info->strings, expected);
+    ASSERT_EQ(info->translations.size(), 1u);
+    EXPECT_EQ(info->translations[0].language, 0x0409);
+    EXPECT_EQ(info->translations[0].codePage, 1200);
+    EXPECT_EQ(info->stringTables, std::vector<std::string> { "040904B0" });
 }
 
 TEST(ResourceReader, ReadsThroughAnyFunctionOfTheImage)
@@ -128,6 +132,7 @@ TEST_P(BrokenDirectories, EachFailsWithItsOwnError)
     ASSERT_FALSE(icons);
     EXPECT_NE(icons.error().what.find(GetParam().expectedWords), std::string::npos) << icons.error().what;
     EXPECT_EQ(icons.error().offset, GetParam().expectedOffset(mapped)) << icons.error().message();
+    EXPECT_EQ(icons.error().kind, frt::PositionKind::RelativeAddress);
 }
 
 using M = MappedResources;
@@ -178,7 +183,7 @@ class BrokenVersionBlocks : public testing::TestWithParam<BrokenVersion> {};
 
 TEST_P(BrokenVersionBlocks, FailWithTheirRule)
 {
-    std::vector<std::uint8_t> block = frt::writeVersionBlock(zudezuz::versionValues());
+    std::vector<std::uint8_t> block = valueOrThrow(frt::writeVersionBlock(zudezuz::versionValues()));
     block[GetParam().offset] = static_cast<std::uint8_t>(GetParam().value);
     block[GetParam().offset + 1] = static_cast<std::uint8_t>(GetParam().value >> 8);
     frt::Result<frt::VersionInfo> info = frt::readVersionBlock(block);

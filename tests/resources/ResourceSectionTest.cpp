@@ -15,7 +15,7 @@ constexpr std::uint32_t sectionRva = 0x5000;
 class ResourceSectionLayout : public testing::Test {
 protected:
     frt::ResourceContents contents = programResourceContents();
-    frt::ResourceSection section = frt::buildResourceSection(sectionRva, contents);
+    frt::ResourceSection section = valueOrThrow(frt::buildResourceSection(sectionRva, contents));
     const std::size_t L = contents.versionBlock.size();
 
     std::uint32_t u32(std::size_t at) const { return *frt::readU32At(section.bytes, at); }
@@ -29,10 +29,11 @@ protected:
 
 TEST_F(ResourceSectionLayout, UsedSizeIs1728PlusTheVersionBlock)
 {
-    EXPECT_EQ(L, 516u);
+    EXPECT_EQ(L, 516u); // 468 and the ProductName String of "Zudezuz", 48 bytes
     EXPECT_EQ(section.usedSize(), 1728u + L);
-    EXPECT_EQ(section.bytes.size(), section.usedSize());
-    EXPECT_EQ(frt::resourceSectionCharacteristics, 0x40000040u);
+    // The used part ends with the last block: icon 30001, 304 bytes at 1424 + L.
+    ASSERT_EQ(contents.iconImages[0].size(), 304u);
+    EXPECT_TRUE(holds(1424 + L, contents.iconImages[0]));
 }
 
 struct Table {
@@ -76,7 +77,7 @@ TEST_F(ResourceSectionLayout, FiveDataEntriesThenZerosThenTheBlocks)
         const std::vector<std::uint8_t>* bytes;
         std::uint32_t size;
     };
-    const std::vector<std::uint8_t> group = frt::buildIconGroup(contents.iconImages);
+    const std::vector<std::uint8_t> group = valueOrThrow(frt::buildIconGroup(contents.iconImages));
     const Data data[] = {
         { 336, &contents.versionBlock, static_cast<std::uint32_t>(L) },
         { 336 + L, &group, 48 },
@@ -102,7 +103,7 @@ TEST_F(ResourceSectionLayout, FiveDataEntriesThenZerosThenTheBlocks)
 TEST(IconGroup, EntriesAgreeWithTheImages)
 {
     frt::ResourceContents contents = programResourceContents();
-    std::vector<std::uint8_t> group = frt::buildIconGroup(contents.iconImages);
+    std::vector<std::uint8_t> group = valueOrThrow(frt::buildIconGroup(contents.iconImages));
     const std::vector<std::uint8_t> expected = {
         0, 0, 1, 0, 3, 0, // reserved, type 1, three images
         32, 32, 2, 0, 1, 0, 1, 0, 0x30, 0x01, 0, 0, 0x31, 0x75, // 30001: 32x32, 2 colours, 304 bytes
@@ -119,7 +120,21 @@ TEST(IconGroup, RefusesAnImageThatDoesNotRead)
 {
     frt::ResourceContents contents = programResourceContents();
     contents.iconImages[1].resize(100);
-    EXPECT_THROW(frt::buildIconGroup(contents.iconImages), std::invalid_argument);
+    frt::Result<std::vector<std::uint8_t>> group = frt::buildIconGroup(contents.iconImages);
+    ASSERT_FALSE(group);
+    EXPECT_EQ(group.error().what, "icon group: image 30002: icon image: 744 bytes needed, 100 present");
+    EXPECT_EQ(group.error().offset, 100u);
+}
+
+TEST(IconGroup, RefusesAnImageWithBytesAfterItsMask)
+{
+    frt::ResourceContents contents = programResourceContents();
+    contents.iconImages[2].push_back(0);
+    frt::Result<std::vector<std::uint8_t>> group = frt::buildIconGroup(contents.iconImages);
+    ASSERT_FALSE(group);
+    EXPECT_EQ(group.error().what, "icon group: image 30003 of 297 bytes holds 296 bytes of header, colour table, "
+                                  "bitmap and mask, then bytes after its mask");
+    EXPECT_EQ(group.error().offset, 296u);
 }
 
 // A longer title moves only what follows the version block.
@@ -128,9 +143,9 @@ TEST(ResourceSection, VersionBlockLengthShiftsTheLaterBlocks)
     frt::ResourceContents contents = programResourceContents();
     frt::VersionValues values = zudezuz::versionValues();
     values.productName = "A much longer program title";
-    contents.versionBlock = frt::writeVersionBlock(values);
+    contents.versionBlock = valueOrThrow(frt::writeVersionBlock(values));
     const std::size_t L = contents.versionBlock.size();
-    frt::ResourceSection section = frt::buildResourceSection(0x3000, contents);
+    frt::ResourceSection section = valueOrThrow(frt::buildResourceSection(0x3000, contents));
     EXPECT_EQ(section.usedSize(), 1728u + L);
     EXPECT_EQ(*frt::readU32At(section.bytes, 252), L);
     EXPECT_EQ(*frt::readU32At(section.bytes, 264), 0x3000u + 336 + L);

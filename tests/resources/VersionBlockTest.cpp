@@ -1,5 +1,6 @@
 #include "frt/resources/VersionBlock.h"
 
+#include "ProgramResources.h"
 #include "ZudezuzVersion.h"
 
 #include "frt/base/ByteReader.h"
@@ -46,7 +47,7 @@ std::vector<std::uint8_t> expectedZudezuzBlock()
 
 TEST(VersionBlock, IsByteForByteTheExpectedBlockForZudezuz)
 {
-    std::vector<std::uint8_t> block = frt::writeVersionBlock(zudezuz::versionValues());
+    std::vector<std::uint8_t> block = valueOrThrow(frt::writeVersionBlock(zudezuz::versionValues()));
     std::vector<std::uint8_t> expected = expectedZudezuzBlock();
     ASSERT_EQ(block.size(), 516u); // 468 + the ProductName String, 48
     EXPECT_EQ(block, expected);
@@ -62,7 +63,7 @@ TEST(VersionBlock, TitleLengthMovesOnlyTheLengthsThatContainIt)
         SCOPED_TRACE("title of " + std::to_string(n) + " characters");
         frt::VersionValues values = zudezuz::versionValues();
         values.productName = std::string(n, 'T');
-        std::vector<std::uint8_t> block = frt::writeVersionBlock(values);
+        std::vector<std::uint8_t> block = valueOrThrow(frt::writeVersionBlock(values));
         const std::uint16_t productName = static_cast<std::uint16_t>((34 + 2 * n + 3) / 4 * 4);
         EXPECT_EQ(u16At(block, 0), 468 + productName);
         EXPECT_EQ(block.size(), 468u + productName);
@@ -89,7 +90,7 @@ TEST(VersionBlock, WritesNonAsciiTitlesAsUtf16)
 {
     frt::VersionValues values = zudezuz::versionValues();
     values.productName = "Z\xC3\xBC\xF0\x9F\x94\x92"; // Z, u with diaeresis, a padlock (two code units)
-    std::vector<std::uint8_t> block = frt::writeVersionBlock(values);
+    std::vector<std::uint8_t> block = valueOrThrow(frt::writeVersionBlock(values));
     EXPECT_EQ(u16At(block, 266), 5); // four code units and the NUL
     EXPECT_EQ(u16At(block, 296), u'Z');
     EXPECT_EQ(u16At(block, 298), 0x00FC);
@@ -97,5 +98,29 @@ TEST(VersionBlock, WritesNonAsciiTitlesAsUtf16)
     EXPECT_EQ(u16At(block, 302), 0xDD12);
     EXPECT_EQ(u16At(block, 304), 0);
 }
+
+// The texts are refused, never repaired, when they are not well-formed UTF-8.
+class VersionBlockRefuses : public testing::TestWithParam<std::pair<const char*, std::string_view>> {};
+
+TEST_P(VersionBlockRefuses, ATitleThatIsNotUtf8)
+{
+    frt::VersionValues values = zudezuz::versionValues();
+    values.productName = std::string(GetParam().second);
+    frt::Result<std::vector<std::uint8_t>> block = frt::writeVersionBlock(values);
+    ASSERT_FALSE(block);
+    EXPECT_EQ(block.error().what, "version block: the value of String \"ProductName\" is not well-formed UTF-8");
+    EXPECT_EQ(block.error().offset, 264u); // where the ProductName String would start
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, VersionBlockRefuses,
+    testing::Values(std::pair { "CutShort", std::string_view("Z\xC3") },
+        std::pair { "NoContinuation", std::string_view("\xE2\x28\xA1") },
+        std::pair { "StrayContinuation", std::string_view("\x80") },
+        std::pair { "Overlong", std::string_view("\xC0\xAF") },
+        std::pair { "OverlongThreeBytes", std::string_view("\xE0\x80\xAF") },
+        std::pair { "Surrogate", std::string_view("\xED\xA0\x80") },
+        std::pair { "PastTheLastPoint", std::string_view("\xF4\x90\x80\x80") },
+        std::pair { "FiveBytes", std::string_view("\xF8\x88\x80\x80\x80") }),
+    [](const auto& test) { return std::string(test.param.first); });
 
 } // namespace

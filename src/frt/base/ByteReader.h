@@ -18,12 +18,19 @@ using Bytes = std::span<const std::uint8_t>;
 // The first failure is kept: later reads return zeros and do not move, so a
 // record can be read straight through and checked once at the end.
 // Offsets in errors are `base + position`, so a reader over a sub-view still
-// reports offsets of the whole input.
+// reports offsets of the whole input; a base given as a Position also says
+// what its errors' positions count (a relative address, an address).
 class ByteReader {
 public:
     explicit ByteReader(Bytes bytes, std::uint64_t base = 0)
         : m_bytes(bytes)
         , m_base(base)
+    {
+    }
+    ByteReader(Bytes bytes, Position base)
+        : m_bytes(bytes)
+        , m_base(base.value)
+        , m_kind(base.kind)
     {
     }
 
@@ -64,6 +71,9 @@ public:
 
     std::size_t position() const { return m_position; }
     std::uint64_t offset() const { return m_base + m_position; }
+    // Where the next byte stands, with the kind of the reader's positions.
+    Position at() const { return { m_kind, offset() }; }
+    Position at(std::uint64_t position) const { return { m_kind, m_base + position }; }
     std::size_t size() const { return m_bytes.size(); }
     std::size_t remaining() const { return m_bytes.size() - m_position; }
     bool atEnd() const { return m_position == m_bytes.size(); }
@@ -112,11 +122,12 @@ private:
     void setError(std::string what, std::uint64_t at)
     {
         if (!m_error)
-            m_error = Error { std::move(what), at };
+            m_error = Error { std::move(what), at, m_kind };
     }
 
     Bytes m_bytes;
     std::uint64_t m_base = 0;
+    PositionKind m_kind = PositionKind::FileOffset;
     std::size_t m_position = 0;
     std::optional<Error> m_error;
 };

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "frt/base/Assert.h"
 #include "frt/base/ByteReader.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -41,8 +41,7 @@ public:
     void patchU8(std::size_t offset, std::uint8_t value) { patchLittleEndian(offset, value, 1); }
     void patchBytes(std::size_t offset, Bytes data)
     {
-        if (offset > m_bytes.size() || m_bytes.size() - offset < data.size())
-            throw std::out_of_range("ByteWriter: patch outside the written bytes");
+        FRT_ASSERT(offset <= m_bytes.size() && m_bytes.size() - offset >= data.size(), "patch outside the written bytes");
         std::copy(data.begin(), data.end(), m_bytes.begin() + static_cast<std::ptrdiff_t>(offset));
     }
 
@@ -60,8 +59,7 @@ private:
     // Patching a field that was never written is a programming error of the writer.
     void patchLittleEndian(std::size_t offset, std::uint32_t value, std::size_t width)
     {
-        if (offset > m_bytes.size() || m_bytes.size() - offset < width)
-            throw std::out_of_range("ByteWriter: patch outside the written bytes");
+        FRT_ASSERT(offset <= m_bytes.size() && m_bytes.size() - offset >= width, "patch outside the written bytes");
         for (std::size_t i = 0; i < width; ++i)
             m_bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
     }

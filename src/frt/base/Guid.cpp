@@ -1,5 +1,6 @@
 #include "frt/base/Guid.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace frt {
@@ -37,23 +38,21 @@ std::optional<Guid> Guid::parse(std::string_view text)
     auto data3 = parseHex(text.substr(15, 4));
     if (!data1 || !data2 || !data3)
         return std::nullopt;
-    Guid guid;
-    for (int i = 0; i < 4; ++i)
-        guid.bytes[i] = static_cast<std::uint8_t>(*data1 >> (8 * i));
-    for (int i = 0; i < 2; ++i) {
-        guid.bytes[4 + i] = static_cast<std::uint8_t>(*data2 >> (8 * i));
-        guid.bytes[6 + i] = static_cast<std::uint8_t>(*data3 >> (8 * i));
-    }
+    ByteWriter out(size);
+    out.u32(static_cast<std::uint32_t>(*data1));
+    out.u16(static_cast<std::uint16_t>(*data2));
+    out.u16(static_cast<std::uint16_t>(*data3));
     std::string_view tail[] = { text.substr(20, 4), text.substr(25, 12) };
-    std::size_t out = 8;
     for (std::string_view part : tail) {
         for (std::size_t i = 0; i < part.size(); i += 2) {
             auto byte = parseHex(part.substr(i, 2));
             if (!byte)
                 return std::nullopt;
-            guid.bytes[out++] = static_cast<std::uint8_t>(*byte);
+            out.u8(static_cast<std::uint8_t>(*byte));
         }
     }
+    Guid guid;
+    std::ranges::copy(out.data(), guid.bytes.begin());
     return guid;
 }
 
@@ -68,15 +67,13 @@ Guid Guid::read(ByteReader& reader)
 
 std::string Guid::toString() const
 {
-    auto le = [this](int at, int width) {
-        std::uint32_t value = 0;
-        for (int i = width - 1; i >= 0; --i)
-            value = value << 8 | bytes[at + i];
-        return value;
-    };
+    ByteReader fields(bytes);
+    const std::uint32_t data1 = fields.u32();
+    const std::uint16_t data2 = fields.u16();
+    const std::uint16_t data3 = fields.u16();
     char text[39];
-    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", le(0, 4), le(4, 2),
-        le(6, 2), bytes[8], bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", data1, data2, data3,
+        bytes[8], bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
     return text;
 }
 

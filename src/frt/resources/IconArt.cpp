@@ -56,8 +56,10 @@ Result<IconImage> parseIconArt(std::string_view text, int width, int height, int
     std::span<const PaletteColour> palette = standardPalette(bitCount);
     if (palette.empty())
         return fail("icon art: bit count " + std::to_string(bitCount) + " is not 1 or 4", 0);
-    if (width < 1 || width > 256 || height < 1 || height > 256)
-        return fail("icon art: size " + std::to_string(width) + " x " + std::to_string(height) + " outside 1 to 256", 0);
+    if (width < 1 || width > maximumIconSide || height < 1 || height > maximumIconSide)
+        return fail("icon art: size " + std::to_string(width) + " x " + std::to_string(height) + " outside 1 to "
+                + std::to_string(maximumIconSide),
+            0);
 
     std::array<Ink, 256> legend {};
     std::vector<Line> lines = splitLines(text);
@@ -72,7 +74,9 @@ Result<IconImage> parseIconArt(std::string_view text, int width, int height, int
             continue;
         }
         if (!line.text.starts_with(legendKeyword))
-            return fail("icon art: expected a 'legend' or 'pixels' line", line.offset);
+            return fail("icon art: expected a 'legend' or 'pixels' line, found \"" + std::string(line.text.substr(0, 40))
+                    + "\"",
+                line.offset);
         std::string_view rest = line.text.substr(legendKeyword.size());
         if (rest.size() < 3 || rest[1] != ' ' || rest[0] == ' ' || rest[0] == ';')
             return fail("icon art: a legend line is 'legend C NAME' with one character C other than space and ';'",

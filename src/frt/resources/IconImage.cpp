@@ -1,9 +1,9 @@
 #include "frt/resources/IconImage.h"
 
+#include "frt/base/Assert.h"
 #include "frt/base/ByteWriter.h"
 
 #include <array>
-#include <stdexcept>
 #include <string>
 
 namespace frt {
@@ -34,8 +34,6 @@ inline constexpr std::array<PaletteColour, 16> sixteenColours { {
     { 255, 255, 255, "white" },
 } };
 
-inline constexpr int maxIconSide = 256;
-
 // Writes rows of `bitsPerPixel`-bit values, bottom row first, most significant bits first.
 template<typename ValueAt>
 void writeBitmap(ByteWriter& out, int width, int height, int bitsPerPixel, ValueAt valueAt)
@@ -60,11 +58,15 @@ std::size_t bitmapRowBytes(int width, int bitCount)
     return (static_cast<std::size_t>(width) * static_cast<std::size_t>(bitCount) + 31) / 32 * 4;
 }
 
-std::size_t iconImageSize(int width, int height, int bitCount)
+IconImageParts iconImageParts(int width, int height, int bitCount, std::uint32_t colourCount)
 {
-    std::size_t colours = bitCount <= 8 ? std::size_t { 1 } << bitCount : 0;
-    return BitmapInfoHeader::headerSize + colours * IconImageLayout::colourEntrySize
-        + (bitmapRowBytes(width, bitCount) + bitmapRowBytes(width, 1)) * static_cast<std::size_t>(height);
+    IconImageParts parts;
+    parts.colourRowBytes = bitmapRowBytes(width, bitCount);
+    parts.maskRowBytes = bitmapRowBytes(width, 1);
+    parts.colourBitmap = parts.colourTable + std::size_t { colourCount } * IconImageLayout::colourEntrySize;
+    parts.mask = parts.colourBitmap + parts.colourRowBytes * static_cast<std::size_t>(height);
+    parts.end = parts.mask + parts.maskRowBytes * static_cast<std::size_t>(height);
+    return parts;
 }
 
 std::span<const PaletteColour> standardPalette(int bitCount)
@@ -76,34 +78,42 @@ std::span<const PaletteColour> standardPalette(int bitCount)
     return {};
 }
 
-std::vector<std::uint8_t> encodeIconImage(const IconImage& image)
+Result<std::vector<std::uint8_t>> encodeIconImage(const IconImage& image)
 {
     std::span<const PaletteColour> palette = standardPalette(image.bitCount);
     if (palette.empty())
-        throw std::invalid_argument("icon image: bit count must be 1 or 4");
-    if (image.width < 1 || image.width > maxIconSide || image.height < 1 || image.height > maxIconSide)
-        throw std::invalid_argument("icon image: width and height must be 1 to 256");
+        return fail("icon image: bit count " + std::to_string(image.bitCount) + " is not 1 or 4", 0);
+    if (image.width < 1 || image.width > maximumIconSide || image.height < 1 || image.height > maximumIconSide)
+        return fail("icon image: size " + std::to_string(image.width) + " x " + std::to_string(image.height)
+                + " is outside 1 to " + std::to_string(maximumIconSide),
+            0);
     std::size_t pixels = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
     if (image.indices.size() != pixels || image.transparent.size() != pixels)
-        throw std::invalid_argument("icon image: pixel count does not match its size");
-    for (std::uint8_t index : image.indices)
-        if (index >= palette.size())
-            throw std::invalid_argument("icon image: colour index outside its palette");
+        return fail("icon image: " + std::to_string(image.indices.size()) + " colour indices and "
+                + std::to_string(image.transparent.size()) + " transparency bits for the "
+                + std::to_string(pixels) + " pixels of its size",
+            0);
+    for (std::size_t i = 0; i < pixels; ++i)
+        if (image.indices[i] >= palette.size())
+            return fail("icon image: colour index " + std::to_string(image.indices[i]) + " of pixel " + std::to_string(i)
+                    + " is outside its palette of " + std::to_string(palette.size()),
+                i);
 
-    const std::size_t colourBytes = bitmapRowBytes(image.width, image.bitCount) * static_cast<std::size_t>(image.height);
-    const std::size_t maskBytes = bitmapRowBytes(image.width, 1) * static_cast<std::size_t>(image.height);
-    ByteWriter out(iconImageSize(image.width, image.height, image.bitCount));
+    const IconImageParts parts
+        = iconImageParts(image.width, image.height, image.bitCount, static_cast<std::uint32_t>(palette.size()));
+    ByteWriter out(parts.end);
     out.u32(BitmapInfoHeader::headerSize);
     out.i32(image.width);
     out.i32(image.height * 2);
     out.u16(1);
     out.u16(static_cast<std::uint16_t>(image.bitCount));
     out.u32(BitmapInfoHeader::uncompressed);
-    out.u32(static_cast<std::uint32_t>(colourBytes + maskBytes));
+    out.u32(static_cast<std::uint32_t>(parts.end - parts.colourBitmap));
     out.u32(0); // biXPelsPerMeter
     out.u32(0); // biYPelsPerMeter
     out.u32(0); // biClrUsed: the full table of the bit count
     out.u32(0); // biClrImportant
+    FRT_ASSERT(out.size() == IconImageLayout::colourTable, "icon image: the header is not its laid-out size");
     for (const PaletteColour& colour : palette) {
         out.u8(colour.blue);
         out.u8(colour.green);
@@ -117,7 +127,7 @@ std::vector<std::uint8_t> encodeIconImage(const IconImage& image)
     return out.take();
 }
 
-Result<IconImageHeader> readIconImageHeader(Bytes bytes, std::uint64_t base)
+Result<IconImageHeader> readIconImageHeader(Bytes bytes, Position base)
 {
     namespace L = BitmapInfoHeader;
     ByteReader in(bytes, base);
@@ -132,35 +142,34 @@ Result<IconImageHeader> readIconImageHeader(Bytes bytes, std::uint64_t base)
     if (!in.ok())
         return Failure { *in.error() };
     if (size != L::headerSize)
-        return fail("icon image: biSize is " + std::to_string(size) + ", expected 40", base + L::size);
-    if (width < 1 || width > maxIconSide)
-        return fail("icon image: biWidth " + std::to_string(width) + " outside 1 to 256", base + L::width);
-    if (doubledHeight < 2 || doubledHeight > 2 * maxIconSide || doubledHeight % 2 != 0)
-        return fail("icon image: biHeight " + std::to_string(doubledHeight) + " is not twice a height of 1 to 256",
-            base + L::height);
+        return fail("icon image: biSize is " + std::to_string(size) + ", expected " + std::to_string(L::headerSize), in.at(L::size));
+    if (width < 1 || width > maximumIconSide)
+        return fail("icon image: biWidth " + std::to_string(width) + " outside 1 to " + std::to_string(maximumIconSide), in.at(L::width));
+    if (doubledHeight < 2 || doubledHeight > 2 * maximumIconSide || doubledHeight % 2 != 0)
+        return fail("icon image: biHeight " + std::to_string(doubledHeight) + " is not twice a height of 1 to " + std::to_string(maximumIconSide),
+            in.at(L::height));
     if (planes != 1)
-        return fail("icon image: biPlanes is " + std::to_string(planes) + ", expected 1", base + L::planes);
+        return fail("icon image: biPlanes is " + std::to_string(planes) + ", expected 1", in.at(L::planes));
     if (bitCount != 1 && bitCount != 4 && bitCount != 8)
-        return fail("icon image: biBitCount " + std::to_string(bitCount) + " is not 1, 4 or 8", base + L::bitCount);
+        return fail("icon image: biBitCount " + std::to_string(bitCount) + " is not 1, 4 or 8", in.at(L::bitCount));
     if (compression != L::uncompressed)
-        return fail("icon image: biCompression is " + std::to_string(compression) + ", expected 0 (BI_RGB)",
-            base + L::compression);
+        return fail("icon image: biCompression is " + std::to_string(compression) + ", expected " + std::to_string(L::uncompressed) + " (BI_RGB)",
+            in.at(L::compression));
     std::uint32_t fullTable = std::uint32_t { 1 } << bitCount;
     if (coloursUsed > fullTable)
-        return fail("icon image: biClrUsed " + std::to_string(coloursUsed) + " exceeds the bit count's table",
-            base + L::colorsUsed);
+        return fail("icon image: biClrUsed " + std::to_string(coloursUsed) + " exceeds the " + std::to_string(fullTable) + " colours of bit count " + std::to_string(bitCount),
+            in.at(L::colorsUsed));
 
     IconImageHeader header;
     header.width = width;
     header.height = doubledHeight / 2;
     header.bitCount = bitCount;
     header.colourCount = coloursUsed == 0 ? fullTable : coloursUsed;
-    header.totalSize = L::headerSize + header.colourCount * IconImageLayout::colourEntrySize
-        + (bitmapRowBytes(header.width, bitCount) + bitmapRowBytes(header.width, 1)) * static_cast<std::size_t>(header.height);
+    header.totalSize = iconImageParts(header.width, header.height, bitCount, header.colourCount).end;
     if (header.totalSize > bytes.size())
         return fail("icon image: " + std::to_string(header.totalSize) + " bytes needed, "
                 + std::to_string(bytes.size()) + " present",
-            base + bytes.size());
+            in.at(bytes.size()));
     return header;
 }
 

@@ -24,8 +24,18 @@ inline constexpr std::size_t colourEntrySize = 4; // blue, green, red, 0
 
 // Bytes of one bitmap row of `width` pixels at `bitCount` bits, filled up to 4.
 std::size_t bitmapRowBytes(int width, int bitCount);
-// The whole encoded image: header, colour table, colour bitmap and mask.
-std::size_t iconImageSize(int width, int height, int bitCount);
+
+// Where the parts of an encoded image start, from its first byte, and its whole size.
+struct IconImageParts {
+    std::size_t colourTable = IconImageLayout::colourTable;
+    std::size_t colourBitmap = 0;
+    std::size_t mask = 0;
+    std::size_t end = 0;
+    std::size_t colourRowBytes = 0;
+    std::size_t maskRowBytes = 0;
+};
+// `height` is the image's, half of biHeight; `colourCount` the entries of its colour table.
+IconImageParts iconImageParts(int width, int height, int bitCount, std::uint32_t colourCount);
 
 struct PaletteColour {
     std::uint8_t red;
@@ -51,10 +61,12 @@ struct IconImage {
     bool operator==(const IconImage&) const = default;
 };
 
-// Encodes an image with its standard palette. A malformed image (bit count
-// other than 1 or 4, sizes out of range, pixel counts or indices that do not
-// fit) is a programming error of the caller: std::invalid_argument.
-std::vector<std::uint8_t> encodeIconImage(const IconImage& image);
+// Encodes an image with its standard palette. Refuses a malformed image: a bit
+// count other than 1 or 4, sizes out of range, pixel counts or indices that do
+// not fit (positions: the pixel's index in the image).
+Result<std::vector<std::uint8_t>> encodeIconImage(const IconImage& image);
+
+inline constexpr int maximumIconSide = 256;
 
 // The fields of an encoded image's header that a group entry repeats.
 struct IconImageHeader {
@@ -67,7 +79,7 @@ struct IconImageHeader {
 
 // Reads and checks the header of an encoded icon image: biSize 40, one plane,
 // BI_RGB, 1, 4 or 8 bits, sizes from 1 to 256, an even biHeight, and the
-// whole image within `bytes`. Offsets in errors count from `base`.
-Result<IconImageHeader> readIconImageHeader(Bytes bytes, std::uint64_t base = 0);
+// whole image within `bytes`. Positions in errors count from `base`.
+Result<IconImageHeader> readIconImageHeader(Bytes bytes, Position base = atFileOffset(0));
 
 } // namespace frt

@@ -28,8 +28,9 @@ ResourceReader ResourceReader::overMappedImage(Bytes image, std::uint32_t direct
     return ResourceReader(
         [image](std::uint32_t rva, std::uint32_t size) -> Result<Bytes> {
             if (rva > image.size() || size > image.size() - rva)
-                return fail("resources: " + number(size) + " bytes at " + hex(rva) + " are outside the mapped image",
-                    rva);
+                return fail("resources: " + number(size) + " bytes at " + hex(rva) + " lie outside the mapped image of "
+                        + hex(image.size()) + " bytes",
+                    atRelativeAddress(rva));
             return image.subspan(rva, size);
         },
         directoryRva, directorySize);
@@ -41,48 +42,55 @@ ResourceReader ResourceReader::overMappedImage(Bytes image, std::uint32_t direct
 Result<std::uint32_t> ResourceReader::findEntry(
     Bytes directory, std::size_t table, std::uint16_t id, bool first, bool subtable) const
 {
-    const std::uint64_t rva = m_directoryRva;
-    ByteReader in(directory, rva);
+    ByteReader in(directory, atRelativeAddress(m_directoryRva));
+    const Position tableAt = in.at(table);
     in.seek(table);
-    in.skip(L::tableNamedEntries);
-    const std::uint16_t named = in.u16();
-    const std::uint16_t ids = in.u16();
-    const std::size_t entries = static_cast<std::size_t>(named) + ids;
+    const auto header = readRecord<L::DirectoryTable>(in);
+    const std::size_t entries = static_cast<std::size_t>(header.namedEntries) + header.idEntries;
     if (!in.ok())
-        return fail("resources: directory table at " + hex(rva + table) + " does not fit in the directory", rva + table);
+        return fail("resources: directory table at " + hex(tableAt.value) + " does not fit in the directory of "
+                + number(directory.size()) + " bytes",
+            tableAt);
     if (entries * L::entrySize > in.remaining())
-        return fail("resources: the " + number(entries) + " entries of the table at " + hex(rva + table)
-                + " do not fit in the directory",
-            rva + table + L::tableSize);
-    if (ids == 0)
-        return fail("resources: the table at " + hex(rva + table) + " has no id entries", rva + table + L::tableIdEntries);
-    in.skip(named * L::entrySize);
+        return fail("resources: the " + number(entries) + " entries of the table at " + hex(tableAt.value)
+                + " do not fit: they need " + number(entries * L::entrySize) + " bytes, " + number(in.remaining())
+                + " are left in the directory",
+            in.at());
+    if (header.idEntries == 0)
+        return fail("resources: the table at " + hex(tableAt.value) + " has no id entries, at least 1 expected",
+            in.at(table + fieldOffset(&L::DirectoryTable::idEntries)));
+    in.skip(header.namedEntries * L::entrySize);
     std::uint32_t previous = 0;
-    for (std::size_t i = 0; i < ids; ++i) {
-        const std::uint64_t at = in.offset();
-        const std::uint32_t name = in.u32();
-        const std::uint32_t target = in.u32();
-        if (name & L::nameIsStringFlag)
-            return fail("resources: an id entry is named by a string", at);
-        if (name > 0xFFFF)
-            return fail("resources: entry id " + hex(name) + " does not fit 16 bits", at);
-        if (i > 0 && name <= previous)
-            return fail("resources: entry ids are not in ascending order", at);
-        previous = name;
-        if (!first && name != id)
+    for (std::size_t i = 0; i < header.idEntries; ++i) {
+        const Position at = in.at();
+        const Position targetAt = in.at(in.position() + fieldOffset(&L::DirectoryEntry::offsetToData));
+        const auto entry = readRecord<L::DirectoryEntry>(in);
+        if (entry.name & L::nameIsStringFlag)
+            return fail("resources: id entry " + hex(entry.name) + " is named by a string; a number is expected", at);
+        if (entry.name > 0xFFFF)
+            return fail("resources: entry id " + hex(entry.name) + " does not fit 16 bits", at);
+        if (i > 0 && entry.name <= previous)
+            return fail("resources: entry ids are not in ascending order: " + number(entry.name) + " after "
+                    + number(previous),
+                at);
+        previous = entry.name;
+        if (!first && entry.name != id)
             continue;
-        const bool isSubtable = (target & L::subtableFlag) != 0;
+        const bool isSubtable = (entry.offsetToData & L::subtableFlag) != 0;
         if (isSubtable != subtable)
-            return fail(subtable ? "resources: entry leads to data where a subtable is expected"
-                                 : "resources: entry leads to a subtable where a data entry is expected",
-                at + L::entryOffset);
-        const std::uint32_t offset = target & ~L::subtableFlag;
+            return fail(subtable ? "resources: entry " + number(entry.name) + " leads to data where a subtable is expected"
+                                 : "resources: entry " + number(entry.name)
+                        + " leads to a subtable where a data entry is expected",
+                targetAt);
+        const std::uint32_t offset = entry.offsetToData & ~L::subtableFlag;
         const std::size_t needed = subtable ? L::tableSize : L::dataEntrySize;
         if (offset > directory.size() || directory.size() - offset < needed)
-            return fail("resources: entry leads to " + hex(offset) + ", outside the directory", at + L::entryOffset);
+            return fail("resources: entry leads to " + hex(offset) + ", outside the directory of "
+                    + number(directory.size()) + " bytes (" + number(needed) + " bytes needed there)",
+                targetAt);
         return offset;
     }
-    return fail("resources: no entry " + number(id) + " in the table at " + hex(rva + table), rva + table);
+    return fail("resources: no entry " + number(id) + " in the table at " + hex(tableAt.value), tableAt);
 }
 
 Result<ResourceReader::Data> ResourceReader::find(std::uint16_t type, std::uint16_t name) const
@@ -99,30 +107,26 @@ Result<ResourceReader::Data> ResourceReader::find(std::uint16_t type, std::uint1
     Result<std::uint32_t> dataEntry = findEntry(*directory, *languageTable, 0, true, false);
     if (!dataEntry)
         return dataEntry.failure();
-    ByteReader in(*directory, m_directoryRva);
+    ByteReader in(*directory, atRelativeAddress(m_directoryRva));
     in.seek(*dataEntry);
-    const std::uint32_t dataRva = in.u32();
-    const std::uint32_t size = in.u32();
+    const auto entry = readRecord<L::DataEntry>(in);
     if (!in.ok())
-        return Failure { *in.error() };
-    if (size == 0)
-        return fail("resources: data entry of an empty resource", m_directoryRva + *dataEntry + L::dataSize);
-    Result<Bytes> data = m_bytesAt(dataRva, size);
+        return in.status().failure();
+    if (entry.size == 0)
+        return fail("resources: data entry of an empty resource: size 0, at least 1 byte expected",
+            in.at(*dataEntry + fieldOffset(&L::DataEntry::size)));
+    Result<Bytes> data = m_bytesAt(entry.offsetToData, entry.size);
     if (!data)
         return data.failure();
-    return Data { *data, dataRva };
+    return Data { *data, entry.offsetToData };
 }
 
-Result<DecodedIcon> decodeIconImage(Bytes image, std::uint64_t base)
+Result<DecodedIcon> decodeIconImage(Bytes image, Position base)
 {
     Result<IconImageHeader> header = readIconImageHeader(image, base);
     if (!header)
         return header.failure();
-    const std::size_t colourRow = bitmapRowBytes(header->width, header->bitCount);
-    const std::size_t maskRow = bitmapRowBytes(header->width, 1);
-    const std::size_t table = IconImageLayout::colourTable;
-    const std::size_t colours = table + header->colourCount * IconImageLayout::colourEntrySize;
-    const std::size_t mask = colours + colourRow * static_cast<std::size_t>(header->height);
+    const IconImageParts parts = iconImageParts(header->width, header->height, header->bitCount, header->colourCount);
 
     // The header reader has checked that the whole image is present.
     auto bitsAt = [&](std::size_t rowStart, int column, int bits) {
@@ -138,17 +142,17 @@ Result<DecodedIcon> decodeIconImage(Bytes image, std::uint64_t base)
         const std::size_t stored = static_cast<std::size_t>(icon.height - 1 - row); // bottom-up
         for (int column = 0; column < icon.width; ++column) {
             std::uint32_t& pixel = icon.argb[static_cast<std::size_t>(row * icon.width + column)];
-            if (bitsAt(mask + stored * maskRow, column, 1) != 0) {
+            if (bitsAt(parts.mask + stored * parts.maskRowBytes, column, 1) != 0) {
                 pixel = 0;
                 continue;
             }
-            const std::size_t rowStart = colours + stored * colourRow;
+            const std::size_t rowStart = parts.colourBitmap + stored * parts.colourRowBytes;
             const std::uint32_t index = bitsAt(rowStart, column, header->bitCount);
             if (index >= header->colourCount)
                 return fail("icon image: colour index " + number(index) + " outside its table of "
                         + number(header->colourCount),
-                    base + rowStart + static_cast<std::size_t>(column * header->bitCount) / 8);
-            const std::size_t entry = table + index * IconImageLayout::colourEntrySize;
+                    Position { base.kind, base.value + rowStart + static_cast<std::size_t>(column * header->bitCount) / 8 });
+            const std::size_t entry = parts.colourTable + index * IconImageLayout::colourEntrySize;
             pixel = 0xFF000000u | static_cast<std::uint32_t>(image[entry + 2]) << 16
                 | static_cast<std::uint32_t>(image[entry + 1]) << 8 | image[entry];
         }
@@ -156,50 +160,58 @@ Result<DecodedIcon> decodeIconImage(Bytes image, std::uint64_t base)
     return icon;
 }
 
+namespace {
+
+// Side 0 in a group entry stands for 256.
+int groupSide(std::uint8_t side) { return side == 0 ? 256 : side; }
+
+} // namespace
+
 Result<std::vector<DecodedIcon>> readIconGroup(const ResourceReader& resources, std::uint16_t groupName)
 {
     Result<ResourceReader::Data> groupData = resources.find(L::typeIconGroup, groupName);
     if (!groupData)
         return groupData.failure();
     const Bytes group = groupData->bytes;
-    const std::uint64_t base = groupData->rva;
-    ByteReader in(group, base);
-    const std::uint16_t reserved = in.u16();
-    const std::uint16_t type = in.u16();
-    const std::uint16_t count = in.u16();
+    ByteReader in(group, atRelativeAddress(groupData->rva));
+    const auto header = readRecord<L::IconGroupHeader>(in);
     if (!in.ok())
-        return Failure { *in.error() };
-    if (reserved != 0 || type != L::groupTypeIcon)
-        return fail("icon group: header is not reserved 0, type 1", base + L::groupReserved);
-    if (count == 0)
-        return fail("icon group: no images", base + L::groupCount);
-    if (static_cast<std::size_t>(count) * L::groupEntrySize > in.remaining())
-        return fail("icon group: " + number(count) + " entries do not fit in " + number(group.size()) + " bytes",
-            base + L::groupHeaderSize);
+        return in.status().failure();
+    if (header.reserved != 0 || header.type != L::groupTypeIcon)
+        return fail("icon group: header is reserved " + number(header.reserved) + ", type " + number(header.type)
+                + "; reserved 0, type " + number(L::groupTypeIcon) + " expected",
+            in.at(0));
+    if (header.count == 0)
+        return fail("icon group: no images, at least 1 expected", in.at(fieldOffset(&L::IconGroupHeader::count)));
+    if (static_cast<std::size_t>(header.count) * L::groupEntrySize > in.remaining())
+        return fail("icon group: " + number(header.count) + " entries do not fit in " + number(group.size()) + " bytes",
+            in.at());
 
     std::vector<DecodedIcon> icons;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint64_t at = in.offset();
-        const int width = in.u8();
-        const int height = in.u8();
-        in.skip(4); // colour count, reserved, planes
-        const std::uint16_t bitCount = in.u16();
-        const std::uint32_t bytesInRes = in.u32();
-        const std::uint16_t id = in.u16();
-        Result<ResourceReader::Data> image = resources.find(L::typeIcon, id);
+    for (std::size_t i = 0; i < header.count; ++i) {
+        const std::size_t entryStart = in.position();
+        const Position at = in.at();
+        const auto entry = readRecord<L::IconGroupEntry>(in);
+        Result<ResourceReader::Data> image = resources.find(L::typeIcon, entry.id);
         if (!image)
             return image.failure();
-        if (image->bytes.size() != bytesInRes)
-            return fail("icon group: entry gives " + number(bytesInRes) + " bytes, image " + number(id) + " has "
-                    + number(image->bytes.size()),
-                at + L::groupEntryBytesInRes);
-        Result<DecodedIcon> icon = decodeIconImage(image->bytes, image->rva);
+        if (image->bytes.size() != entry.bytesInRes)
+            return fail("icon group: entry gives " + number(entry.bytesInRes) + " bytes, image " + number(entry.id)
+                    + " has " + number(image->bytes.size()),
+                in.at(entryStart + fieldOffset(&L::IconGroupEntry::bytesInRes)));
+        Result<IconImageHeader> imageHeader = readIconImageHeader(image->bytes, atRelativeAddress(image->rva));
+        if (!imageHeader)
+            return imageHeader.failure();
+        if (groupSide(entry.width) != imageHeader->width || groupSide(entry.height) != imageHeader->height
+            || entry.bitCount != imageHeader->bitCount)
+            return fail("icon group: entry gives " + number(groupSide(entry.width)) + " x " + number(groupSide(entry.height))
+                    + " at " + number(entry.bitCount) + " bits, which does not agree with image " + number(entry.id)
+                    + "'s " + number(imageHeader->width) + " x " + number(imageHeader->height) + " at "
+                    + number(imageHeader->bitCount) + " bits",
+                at);
+        Result<DecodedIcon> icon = decodeIconImage(image->bytes, atRelativeAddress(image->rva));
         if (!icon)
             return icon.failure();
-        Result<IconImageHeader> header = readIconImageHeader(image->bytes, image->rva);
-        if ((width == 0 ? 256 : width) != icon->width || (height == 0 ? 256 : height) != icon->height
-            || bitCount != header->bitCount)
-            return fail("icon group: entry does not agree with image " + number(id) + "'s size or bit count", at);
         icons.push_back(std::move(*icon));
     }
     return icons;
@@ -207,45 +219,50 @@ Result<std::vector<DecodedIcon>> readIconGroup(const ResourceReader& resources, 
 
 namespace {
 
+namespace V = VersionLayout;
+
 // One node of a version block: its bounds within the block, key and value.
 struct VersionNode {
     std::size_t start = 0;
     std::size_t end = 0; // start + wLength
-    std::uint16_t valueLength = 0;
-    std::uint16_t type = 0;
+    V::NodeHeader header;
     std::u16string key;
     std::size_t valueStart = 0; // after the key and its fill
 };
 
-std::size_t alignUp(std::size_t value) { return (value + 3) / 4 * 4; }
+std::size_t alignUp(std::size_t value) { return (value + V::nodeAlignment - 1) / V::nodeAlignment * V::nodeAlignment; }
 
-Result<VersionNode> readNode(Bytes block, std::size_t start, std::size_t parentEnd, std::uint64_t base)
+Result<VersionNode> readNode(Bytes block, std::size_t start, std::size_t parentEnd, Position base)
 {
     ByteReader in(block.first(parentEnd), base);
     in.seek(start);
     VersionNode node;
     node.start = start;
-    const std::uint16_t length = in.u16();
-    node.valueLength = in.u16();
-    node.type = in.u16();
+    node.header = readRecord<V::NodeHeader>(in);
     if (!in.ok())
-        return Failure { *in.error() };
-    if (length < 6 || length > parentEnd - start)
-        return fail("version block: wLength " + number(length) + " does not fit in its parent", base + start);
+        return in.status().failure();
+    const std::uint16_t length = node.header.length;
+    if (length < V::nodeHeaderSize || length > parentEnd - start)
+        return fail("version block: wLength " + number(length) + " does not fit in its parent: "
+                + number(V::nodeHeaderSize) + " to " + number(parentEnd - start) + " bytes expected",
+            in.at(start));
     node.end = start + length;
     ByteReader key(block.first(node.end), base);
-    key.seek(start + 6);
+    key.seek(start + V::nodeHeaderSize);
     for (;;) {
         const std::uint16_t unit = key.u16();
         if (!key.ok())
-            return fail("version block: szKey runs past its node's end", base + start + 6);
+            return fail("version block: szKey runs past its node's end at " + hex(in.at(node.end).value)
+                    + " without its NUL",
+                in.at(start + V::nodeHeaderSize));
         if (unit == 0)
             break;
         node.key.push_back(static_cast<char16_t>(unit));
     }
     node.valueStart = alignUp(key.position());
     if (node.valueStart > node.end)
-        return fail("version block: the key's fill runs past its node's end", base + key.position());
+        return fail("version block: the key's fill runs past its node's end at " + hex(in.at(node.end).value),
+            in.at(key.position()));
     return node;
 }
 
@@ -277,7 +294,7 @@ std::string toUtf8(std::u16string_view text)
 
 // The children of a node, one after another at 32-bit boundaries.
 template<typename Visit>
-Result<void> forEachChild(Bytes block, const VersionNode& parent, std::size_t firstChild, std::uint64_t base, Visit visit)
+Result<void> forEachChild(Bytes block, const VersionNode& parent, std::size_t firstChild, Position base, Visit visit)
 {
     std::size_t at = alignUp(firstChild);
     while (at < parent.end) {
@@ -291,49 +308,96 @@ Result<void> forEachChild(Bytes block, const VersionNode& parent, std::size_t fi
     return {};
 }
 
+Position offsetFrom(Position base, std::size_t offset) { return { base.kind, base.value + offset }; }
+
+// The root's value: VS_FIXEDFILEINFO with its signature.
+Result<void> readFixedFileInfo(Bytes block, const VersionNode& root, Position base, VersionInfo& info)
+{
+    if (root.header.valueLength != V::fixedFileInfoSize || root.end - root.valueStart < V::fixedFileInfoSize)
+        return fail("version block: the root's value is " + number(root.header.valueLength) + " bytes with "
+                + number(root.end - root.valueStart) + " left in the node; a VS_FIXEDFILEINFO of "
+                + number(V::fixedFileInfoSize) + " bytes expected",
+            offsetFrom(base, fieldOffset(&V::NodeHeader::valueLength)));
+    ByteReader fixed(block.subspan(root.valueStart, V::fixedFileInfoSize), offsetFrom(base, root.valueStart));
+    const auto value = readRecord<V::FixedFileInfo>(fixed);
+    if (value.signature != V::signature)
+        return fail("version block: VS_FIXEDFILEINFO signature is " + hex(value.signature) + ", not "
+                + hex(V::signature),
+            offsetFrom(base, root.valueStart));
+    info.fileVersionMS = value.fileVersionMS;
+    info.fileVersionLS = value.fileVersionLS;
+    info.productVersionMS = value.productVersionMS;
+    info.productVersionLS = value.productVersionLS;
+    return {};
+}
+
+// A Translation Var's pairs, or a String's text, as far as its value runs.
+Result<Bytes> nodeValue(Bytes block, const VersionNode& node, std::size_t bytes, Position base)
+{
+    if (bytes > node.end - node.valueStart)
+        return fail("version block: value of " + number(bytes) + " bytes runs past its node's end at "
+                + hex(offsetFrom(base, node.end).value),
+            offsetFrom(base, node.start + fieldOffset(&V::NodeHeader::valueLength)));
+    return block.subspan(node.valueStart, bytes);
+}
+
+Result<void> readVarFileInfo(Bytes block, const VersionNode& varFileInfo, Position base, VersionInfo& info)
+{
+    return forEachChild(block, varFileInfo, varFileInfo.valueStart, base, [&](const VersionNode& var) -> Result<void> {
+        if (var.key != V::translationKey)
+            return {};
+        Result<Bytes> value = nodeValue(block, var, var.header.valueLength, base);
+        if (!value)
+            return value.failure();
+        ByteReader pairs(*value, offsetFrom(base, var.valueStart));
+        while (pairs.remaining() >= recordSize<V::Translation>())
+            info.translations.push_back(readRecord<V::Translation>(pairs));
+        return {};
+    });
+}
+
+Result<void> readStringFileInfo(Bytes block, const VersionNode& stringFileInfo, Position base, VersionInfo& info)
+{
+    return forEachChild(block, stringFileInfo, stringFileInfo.valueStart, base, [&](const VersionNode& table) {
+        info.stringTables.push_back(toUtf8(table.key));
+        return forEachChild(block, table, table.valueStart, base, [&](const VersionNode& string) -> Result<void> {
+            Result<Bytes> value = nodeValue(block, string, std::size_t { string.header.valueLength } * 2, base);
+            if (!value)
+                return value.failure();
+            ByteReader units(*value, offsetFrom(base, string.valueStart));
+            std::u16string text;
+            while (!units.atEnd()) {
+                const std::uint16_t unit = units.u16();
+                if (unit == 0)
+                    break;
+                text.push_back(static_cast<char16_t>(unit));
+            }
+            info.strings.emplace_back(toUtf8(string.key), toUtf8(text));
+            return {};
+        });
+    });
+}
+
 } // namespace
 
-Result<VersionInfo> readVersionBlock(Bytes block, std::uint64_t base)
+Result<VersionInfo> readVersionBlock(Bytes block, Position base)
 {
-    namespace V = VersionLayout;
     Result<VersionNode> root = readNode(block, 0, block.size(), base);
     if (!root)
         return root.failure();
-    if (root->key != u"VS_VERSION_INFO")
-        return fail("version block: root key is not VS_VERSION_INFO", base + V::szKey);
-    if (root->valueLength != V::fixedFileInfoSize || root->end - root->valueStart < V::fixedFileInfoSize)
-        return fail("version block: no 52-byte VS_FIXEDFILEINFO", base + V::wValueLength);
-    ByteReader fixed(block.subspan(root->valueStart, V::fixedFileInfoSize), base + root->valueStart);
+    if (root->key != V::rootKey)
+        return fail("version block: root key is \"" + toUtf8(root->key) + "\", not \"" + toUtf8(V::rootKey) + "\"",
+            offsetFrom(base, V::nodeHeaderSize));
     VersionInfo info;
-    if (fixed.u32() != V::signature)
-        return fail("version block: VS_FIXEDFILEINFO signature is not 0xFEEF04BD", base + root->valueStart);
-    fixed.skip(4);
-    info.fileVersionMS = fixed.u32();
-    info.fileVersionLS = fixed.u32();
-    info.productVersionMS = fixed.u32();
-    info.productVersionLS = fixed.u32();
-
+    if (Result<void> fixed = readFixedFileInfo(block, *root, base, info); !fixed)
+        return fixed.failure();
     Result<void> walked = forEachChild(block, *root, root->valueStart + V::fixedFileInfoSize, base,
         [&](const VersionNode& child) -> Result<void> {
-            if (child.key != u"StringFileInfo")
-                return {};
-            return forEachChild(block, child, child.valueStart, base, [&](const VersionNode& table) {
-                return forEachChild(block, table, table.valueStart, base, [&](const VersionNode& string) -> Result<void> {
-                    const std::size_t valueBytes = static_cast<std::size_t>(string.valueLength) * 2;
-                    if (valueBytes > string.end - string.valueStart)
-                        return fail("version block: String value runs past its node's end", base + string.start + 2);
-                    ByteReader value(block.subspan(string.valueStart, valueBytes), base + string.valueStart);
-                    std::u16string text;
-                    while (!value.atEnd()) {
-                        const std::uint16_t unit = value.u16();
-                        if (unit == 0)
-                            break;
-                        text.push_back(static_cast<char16_t>(unit));
-                    }
-                    info.strings.emplace_back(toUtf8(string.key), toUtf8(text));
-                    return {};
-                });
-            });
+            if (child.key == V::varFileInfoKey)
+                return readVarFileInfo(block, child, base, info);
+            if (child.key == V::stringFileInfoKey)
+                return readStringFileInfo(block, child, base, info);
+            return {};
         });
     if (!walked)
         return walked.failure();

@@ -2,6 +2,7 @@
 
 #include "frt/base/ByteReader.h"
 #include "frt/base/Error.h"
+#include "frt/resources/VersionBlock.h"
 
 #include <cstdint>
 #include <functional>
@@ -51,8 +52,8 @@ struct DecodedIcon {
 };
 
 // Decodes one icon image (header, colour table, colour bitmap, AND mask) of
-// 1, 4 or 8 bits. Offsets in errors count from `base`.
-Result<DecodedIcon> decodeIconImage(Bytes image, std::uint64_t base = 0);
+// 1, 4 or 8 bits. Positions in errors count from `base`.
+Result<DecodedIcon> decodeIconImage(Bytes image, Position base = atFileOffset(0));
 
 // The images of icon group (type 14) `groupName`: each entry's image (type 3),
 // checked to agree with its entry in size, width, height and bit count.
@@ -64,11 +65,16 @@ struct VersionInfo {
     std::uint32_t fileVersionLS = 0;
     std::uint32_t productVersionMS = 0;
     std::uint32_t productVersionLS = 0;
+    // The language and code page pairs of VarFileInfo's Translation, in stored order.
+    std::vector<VersionLayout::Translation> translations;
+    // The keys of the string tables ("040904B0": language 0409, code page 04B0), in stored order (UTF-8).
+    std::vector<std::string> stringTables;
     // The Strings of every string table, key and value, in stored order (UTF-8).
     std::vector<std::pair<std::string, std::string>> strings;
 };
 
 // Reads a version block: every node's length checked against its parent's.
-Result<VersionInfo> readVersionBlock(Bytes block, std::uint64_t base = 0);
+// Positions in errors count from `base`.
+Result<VersionInfo> readVersionBlock(Bytes block, Position base = atFileOffset(0));
 
 } // namespace frt

@@ -1,44 +1,16 @@
 #include "frt/resources/VersionBlock.h"
 
 #include "frt/base/ByteWriter.h"
+#include "frt/base/Utf16.h"
 
+#include <limits>
 #include <string_view>
 
 namespace frt {
 
 namespace {
 
-// UTF-8 to UTF-16 code units; a malformed sequence becomes U+FFFD.
-std::u16string toUtf16(std::string_view text)
-{
-    std::u16string out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto byte = static_cast<std::uint8_t>(text[i]);
-        std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
-        std::uint32_t point = length == 1 ? byte : length == 2 ? byte & 0x1Fu : length == 3 ? byte & 0x0Fu : byte & 0x07u;
-        bool valid = length != 0 && i + length <= text.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            auto next = static_cast<std::uint8_t>(text[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            point = point << 6 | (next & 0x3Fu);
-        }
-        if (!valid || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-            out.push_back(u'\uFFFD');
-            ++i;
-            continue;
-        }
-        if (point >= 0x10000) {
-            point -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (point >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (point & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(point));
-        }
-        i += length;
-    }
-    return out;
-}
+namespace L = VersionLayout;
 
 void writeUtf16z(ByteWriter& out, std::u16string_view text)
 {
@@ -47,26 +19,30 @@ void writeUtf16z(ByteWriter& out, std::u16string_view text)
     out.u16(0);
 }
 
-// One node of the block: wLength, wValueLength, wType, szKey and the zero
-// bytes to a 32-bit boundary. The caller writes the value and the children,
-// then close() fills up to a 32-bit boundary and patches wLength over all of it.
+// One node of the block: its header, szKey and the zero bytes to a 32-bit
+// boundary. The caller writes the value and the children, then close() fills
+// up to a 32-bit boundary and patches wLength over all of it.
 class Node {
 public:
     Node(ByteWriter& out, std::u16string_view key, std::uint16_t valueLength, std::uint16_t type)
         : m_out(out)
         , m_start(out.size())
     {
-        out.u16(0); // wLength, patched by close()
-        out.u16(valueLength);
-        out.u16(type);
+        writeRecord(out, L::NodeHeader { .valueLength = valueLength, .type = type }); // wLength patched by close()
         writeUtf16z(out, key);
-        out.alignTo(4);
+        out.alignTo(L::nodeAlignment);
     }
 
-    void close()
+    // Fails when the node has grown past what its 16-bit wLength counts.
+    Result<void> close()
     {
-        m_out.alignTo(4);
-        m_out.patchU16(m_start + VersionLayout::wLength, static_cast<std::uint16_t>(m_out.size() - m_start));
+        m_out.alignTo(L::nodeAlignment);
+        const std::size_t length = m_out.size() - m_start;
+        if (length > std::numeric_limits<std::uint16_t>::max())
+            return fail("version block: a node of " + std::to_string(length) + " bytes does not fit its 16-bit wLength",
+                m_start);
+        m_out.patchU16(m_start + fieldOffset(&L::NodeHeader::length), static_cast<std::uint16_t>(length));
+        return {};
     }
 
 private:
@@ -74,12 +50,20 @@ private:
     std::size_t m_start;
 };
 
-void writeString(ByteWriter& out, std::u16string_view key, std::string_view value)
+Result<void> writeString(ByteWriter& out, std::u16string_view key, std::string_view value)
 {
-    std::u16string text = toUtf16(value);
-    Node node(out, key, static_cast<std::uint16_t>(text.size() + 1), VersionLayout::textType);
-    writeUtf16z(out, text);
-    node.close();
+    std::optional<std::u16string> text = utf8ToUtf16(value);
+    if (!text)
+        return fail("version block: the value of String \"" + std::string(key.begin(), key.end())
+                + "\" is not well-formed UTF-8",
+            out.size());
+    if (text->size() + 1 > std::numeric_limits<std::uint16_t>::max())
+        return fail("version block: the value of a String is " + std::to_string(text->size())
+                + " code units long, more than its 16-bit wValueLength counts",
+            out.size());
+    Node node(out, key, static_cast<std::uint16_t>(text->size() + 1), L::textType);
+    writeUtf16z(out, *text);
+    return node.close();
 }
 
 std::uint32_t high(const std::array<std::uint16_t, 4>& version)
@@ -92,47 +76,64 @@ std::uint32_t low(const std::array<std::uint16_t, 4>& version)
     return static_cast<std::uint32_t>(version[2]) << 16 | version[3];
 }
 
+L::FixedFileInfo fixedFileInfo(const VersionValues& values)
+{
+    return L::FixedFileInfo {
+        .signature = L::signature,
+        .strucVersion = L::structureVersion,
+        .fileVersionMS = high(values.fileVersion),
+        .fileVersionLS = low(values.fileVersion),
+        .productVersionMS = high(values.productVersion),
+        .productVersionLS = low(values.productVersion),
+        .fileOS = L::osWindows32,
+        .fileType = L::fileTypeApp,
+    };
+}
+
+void writeVarFileInfo(ByteWriter& out)
+{
+    Node varFileInfo(out, L::varFileInfoKey, 0, L::binaryType);
+    Node translation(out, L::translationKey, recordSize<L::Translation>(), L::binaryType);
+    writeRecord(out, L::Translation { .language = L::language, .codePage = L::codePage });
+    // Two small nodes of fixed size: their lengths always fit.
+    (void)translation.close();
+    (void)varFileInfo.close();
+}
+
+Result<void> writeStringFileInfo(ByteWriter& out, const VersionValues& values)
+{
+    Node stringFileInfo(out, L::stringFileInfoKey, 0, L::textType);
+    Node stringTable(out, L::stringTableKey, 0, L::textType);
+    const std::pair<std::u16string_view, const std::string*> strings[] = {
+        { u"CompanyName", &values.companyName },
+        { u"ProductName", &values.productName },
+        { u"FileVersion", &values.fileVersionText },
+        { u"ProductVersion", &values.productVersionText },
+        { u"InternalName", &values.internalName },
+        { u"OriginalFilename", &values.originalFilename },
+    };
+    for (const auto& [key, value] : strings)
+        if (Result<void> written = writeString(out, key, *value); !written)
+            return written;
+    if (Result<void> closed = stringTable.close(); !closed)
+        return closed;
+    return stringFileInfo.close();
+}
+
 } // namespace
 
-std::vector<std::uint8_t> writeVersionBlock(const VersionValues& values)
+Result<std::vector<std::uint8_t>> writeVersionBlock(const VersionValues& values)
 {
-    namespace L = VersionLayout;
     ByteWriter out;
-    Node root(out, u"VS_VERSION_INFO", L::fixedFileInfoSize, L::binaryType);
-
-    out.u32(L::signature);
-    out.u32(L::structureVersion);
-    out.u32(high(values.fileVersion));
-    out.u32(low(values.fileVersion));
-    out.u32(high(values.productVersion));
-    out.u32(low(values.productVersion));
-    out.u32(0); // dwFileFlagsMask
-    out.u32(0); // dwFileFlags
-    out.u32(L::osWindows32);
-    out.u32(L::fileTypeApp);
-    out.u32(0); // dwFileSubtype
-    out.u32(0); // dwFileDateMS
-    out.u32(0); // dwFileDateLS
-
-    Node varFileInfo(out, u"VarFileInfo", 0, L::binaryType);
-    Node translation(out, u"Translation", 4, L::binaryType);
-    out.u16(L::language);
-    out.u16(L::codePage);
-    translation.close();
-    varFileInfo.close();
-
-    Node stringFileInfo(out, u"StringFileInfo", 0, L::textType);
-    Node stringTable(out, u"040904B0", 0, L::textType);
-    writeString(out, u"CompanyName", values.companyName);
-    writeString(out, u"ProductName", values.productName);
-    writeString(out, u"FileVersion", values.fileVersionText);
-    writeString(out, u"ProductVersion", values.productVersionText);
-    writeString(out, u"InternalName", values.internalName);
-    writeString(out, u"OriginalFilename", values.originalFilename);
-    stringTable.close();
-    stringFileInfo.close();
-
-    root.close();
+    Node root(out, L::rootKey, L::fixedFileInfoSize, L::binaryType);
+    FRT_ASSERT(out.size() == L::fixedFileInfo, "version block: VS_FIXEDFILEINFO out of its place");
+    writeRecord(out, fixedFileInfo(values));
+    writeVarFileInfo(out);
+    FRT_ASSERT(out.size() == L::stringFileInfo, "version block: StringFileInfo out of its place");
+    if (Result<void> strings = writeStringFileInfo(out, values); !strings)
+        return strings.failure();
+    if (Result<void> closed = root.close(); !closed)
+        return closed.failure();
     return out.take();
 }
 
