@@ -14,7 +14,8 @@ namespace testing_support {
 
 // The program started from its image on a scripted windowing system.
 class RuntimeFixture : public ::testing::Test {
-protected:
+public: // open to the steps that table tests script
+
     static constexpr std::uint8_t cmdOK = 1;       // element index in the password window's stream
     static constexpr std::uint8_t txtPassword = 2;
 

@@ -3,6 +3,7 @@
 #include "frt/base/Error.h"
 #include "frt/runtime/CallRecord.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,7 +17,14 @@ namespace testing_support {
 // call ("&1=txtPassword").
 class CallLog final : public frt::CallRecorder {
 public:
-    void record(frt::RecordedCall call) override { m_calls.push_back(std::move(call)); }
+    void record(frt::RecordedCall call) override
+    {
+        m_calls.push_back(std::move(call));
+        if (onCall)
+            onCall(m_calls.back());
+    }
+    // Runs as each call returns, before the caller goes on.
+    std::function<void(const frt::RecordedCall&)> onCall;
     void clear()
     {
         m_calls.clear();

@@ -92,6 +92,8 @@ public:
     std::int32_t messageBox(std::u16string_view prompt, std::int32_t code, std::u16string_view title) override
     {
         messageBoxes.push_back({ std::u16string(prompt), code, std::u16string(title) });
+        if (onMessageBox)
+            onMessageBox();
         return answer;
     }
     int run() override { return 0; }
@@ -108,6 +110,7 @@ public:
     std::vector<MessageBoxCall> messageBoxes;
     std::int32_t answer = 1;
     std::function<void(FakeWindow&)> onModalShow;
+    std::function<void()> onMessageBox; // runs while the box is open
     std::string refusedWindow; // a form whose window cannot be built, as with a picture the windows cannot decode
 };
 
