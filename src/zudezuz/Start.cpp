@@ -18,7 +18,12 @@ frt::Bytes embeddedImage()
 
 void start(frt::ui::QtUi& ui)
 {
-    frt::Result<frt::LoadedProgram> program = frt::loadProgram(embeddedImage());
+    start(ui, embeddedImage());
+}
+
+void start(frt::ui::QtUi& ui, frt::Bytes image)
+{
+    frt::Result<frt::LoadedProgram> program = frt::loadProgram(image);
     if (!program) {
         ui.fatal("The program image is damaged: " + program.error().message());
         std::exit(EXIT_FAILURE);

@@ -12,5 +12,7 @@ frt::Bytes embeddedImage();
 // and hands the project header to frtMain, which ends the process when no
 // window is left. A damaged image is reported and ends the process too.
 [[noreturn]] void start(frt::ui::QtUi& ui);
+// The same start from another image, which must outlive the process (tests).
+[[noreturn]] void start(frt::ui::QtUi& ui, frt::Bytes image);
 
 } // namespace zudezuz

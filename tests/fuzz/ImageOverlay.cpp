@@ -47,6 +47,8 @@ public:
         addRecords();
         for (const FormInfo& form : m_program.project.forms)
             addForm(form);
+        for (const FormInfo& form : m_program.project.forms)
+            addProcedureNames(form);
         return std::move(m_places);
     }
 
@@ -218,6 +220,16 @@ private:
             addAddress(name + " event entry " + std::to_string(k), form.handledEvents[k] - EventEntry::jump, EventEntry::size);
         addAddress(name + " stream", form.stream, form.streamSize);
         addPictures(form);
+    }
+
+    // The texts that the method-name table refers to, each with its NUL.
+    void addProcedureNames(const FormInfo& form)
+    {
+        Ref descriptor = word(form.objectRecord + ObjectRecord::objectDescriptor);
+        Ref names = word(descriptor + ObjectDescriptor::methodNames);
+        for (std::uint32_t k = 0; k < form.procedureNames.size(); ++k)
+            addAddress(form.name + " procedure name " + form.procedureNames[k], word(names + 4 * k),
+                static_cast<std::uint32_t>(form.procedureNames[k].size() + 1));
     }
 
     // Each picture's BMP file inside the stream, found by reading the stream again.
