@@ -1,8 +1,9 @@
 // The password window written directly against Qt: the floor for the
 // program's start-up. Same size, widgets, places, colours and fonts as the
 // window the run time builds from its description, without the run time,
-// the program image or the font substitution; it ends after its first paint.
-#include "QuitAtFirstPaint.h"
+// the program image or the font substitution; it ends after its first frame,
+// as the program's probe does.
+#include "EndAfterFirstFrame.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -14,8 +15,8 @@ int main(int, char** argv)
     int argc = 1;
     char* args[] = { argv[0], nullptr };
     QApplication application(argc, args);
-    QuitAtFirstPaint quit;
-    application.installEventFilter(&quit);
+    EndAfterFirstFrame end;
+    application.installEventFilter(&end);
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Zudezuz"));
