@@ -3,6 +3,7 @@
 // that what the reader returns stays inside the image.
 
 #include "frt/image/MappedImage.h"
+#include "frt/memory/AddressSpace.h"
 #include "frt/image/PeImage.h"
 
 #include <cstddef>
@@ -56,9 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(mapped->size() == image->sizeOfImage());
             for (std::uint32_t rva : *relocations)
                 require(rva + 4ull <= mapped->size());
-            for (const Region& r : mapped->regions()) {
-                if (r.readable && r.size >= 4)
-                    require(mapped->read32(base + r.rva).has_value());
+            const std::vector<Region> regions = mapped->regions();
+            frt::AddressSpace space;
+            if (space.map(std::move(*mapped))) {
+                for (const Region& r : regions) {
+                    if (r.readable && r.size >= 4)
+                        require(space.read32(base + r.rva).has_value());
+                }
             }
         }
     }

@@ -1,11 +1,14 @@
 #include "frt/image/MappedImage.h"
+#include "frt/memory/AddressSpace.h"
 
 #include "SampleImage.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <stdexcept>
 
 namespace frt::pe {
 namespace {
@@ -13,6 +16,15 @@ namespace {
 using testing::makeSampleImage;
 using testing::SampleImage;
 using testing::valueOrFail;
+
+// The mapping as the run time reads it: in an address space of its own.
+AddressSpace spaceOf(MappedImage mapped)
+{
+    AddressSpace space;
+    if (auto placed = space.map(std::move(mapped)); !placed)
+        throw std::runtime_error(placed.error().message());
+    return space;
+}
 
 class Mapping : public ::testing::Test {
 protected:
@@ -22,6 +34,13 @@ protected:
     PeImage image = valueOrFail(PeImage::parse(sample.file));
     MappedImage preferred = valueOrFail(mapImage(image, image.imageBase()));
     MappedImage moved = valueOrFail(mapImage(image, otherBase));
+    AddressSpace atPreferred = spaceOf(preferred);
+    AddressSpace atOther = spaceOf(moved);
+
+    bool inFile(Bytes bytes) const
+    {
+        return bytes.data() >= sample.file.data() && bytes.data() + bytes.size() <= sample.file.data() + sample.file.size();
+    }
 };
 
 TEST_F(Mapping, AtThePreferredBaseEachSectionHoldsItsContentsThenZeros)
@@ -31,7 +50,7 @@ TEST_F(Mapping, AtThePreferredBaseEachSectionHoldsItsContentsThenZeros)
     for (const SectionDescription& s : sample.description.sections) {
         for (std::uint32_t i = 0; i < alignUp(s.virtualSize, sectionAlignment); ++i) {
             const std::uint8_t expected = i < s.contents.size() ? s.contents[i] : 0;
-            ASSERT_EQ(preferred.memory()[s.rva + i], expected) << s.name << " +" << i;
+            ASSERT_EQ(valueOrFail(atPreferred.read8(image.imageBase() + s.rva + i)), expected) << s.name << " +" << i;
         }
     }
 }
@@ -42,19 +61,68 @@ TEST_F(Mapping, AtAnotherBaseOnlyTheRelocatedWordsMoveAndEachByTheDelta)
     const std::set<std::uint32_t> relocated(sample.relocationRvas.begin(), sample.relocationRvas.end());
     std::vector<bool> inRelocatedWord(image.sizeOfImage());
     for (std::uint32_t rva : relocated) {
-        const std::uint32_t before = valueOrFail(preferred.read32(image.imageBase() + rva));
-        const std::uint32_t after = valueOrFail(moved.read32(otherBase + rva));
+        const std::uint32_t before = valueOrFail(atPreferred.read32(image.imageBase() + rva));
+        const std::uint32_t after = valueOrFail(atOther.read32(otherBase + rva));
         EXPECT_EQ(after, before + delta) << hex(rva);
         for (std::uint32_t i = 0; i < 4; ++i)
             inRelocatedWord[rva + i] = true;
     }
-    for (std::uint32_t rva = 0; rva < image.sizeOfImage(); ++rva) {
-        if (!inRelocatedWord[rva]) {
-            ASSERT_EQ(moved.memory()[rva], preferred.memory()[rva]) << hex(rva);
+    for (const Region& region : moved.regions()) {
+        for (std::uint32_t rva = region.rva; rva < region.rva + region.size; ++rva) {
+            if (!inRelocatedWord[rva]) {
+                ASSERT_EQ(valueOrFail(atOther.read8(otherBase + rva)), valueOrFail(atPreferred.read8(image.imageBase() + rva)))
+                    << hex(rva);
+            }
         }
     }
     // The entry's push now names the moved code.
-    EXPECT_EQ(valueOrFail(moved.read32(otherBase + sample.codeRva + 1)), otherBase + sample.codeRva + 0x100);
+    EXPECT_EQ(valueOrFail(atOther.read32(otherBase + sample.codeRva + 1)), otherBase + sample.codeRva + 0x100);
+}
+
+// Read-only memory is the file's own bytes; only the writable sections, the
+// zeros after a section's file data and, at another base, the words that
+// relocations move get memory of their own.
+TEST_F(Mapping, ReadOnlyMemoryIsTheFilesBytesSaveTheWordsThatRelocationsMove)
+{
+    std::set<std::uint32_t> relocatedBytes;
+    for (std::uint32_t rva : sample.relocationRvas)
+        for (std::uint32_t i = 0; i < 4; ++i)
+            relocatedBytes.insert(rva + i);
+    for (const MappedImage* mapping : { &preferred, &moved }) {
+        const bool relocated = mapping == &moved;
+        std::set<std::uint32_t> ownBytes;
+        for (const Stretch& stretch : mapping->stretches()) {
+            const Region& region = mapping->regions()[stretch.region];
+            const std::string at = region.name + " +" + hex(stretch.rva - region.rva) + (relocated ? " moved" : "");
+            if (region.writable) {
+                EXPECT_TRUE(stretch.isOwn()) << at;
+            } else if (!stretch.isOwn()) {
+                EXPECT_TRUE(inFile(stretch.inPlace)) << at;
+            } else if (!std::ranges::all_of(stretch.own, [](std::uint8_t b) { return b == 0; })) {
+                for (std::uint32_t rva = stretch.rva; rva < stretch.rva + stretch.size(); ++rva)
+                    ownBytes.insert(rva);
+            }
+        }
+        // Memory of its own that is not zeros holds exactly the relocated words.
+        EXPECT_EQ(ownBytes, relocated ? relocatedBytes : std::set<std::uint32_t> {});
+    }
+    // The code section is read through the file in place.
+    EXPECT_TRUE(inFile(valueOrFail(atPreferred.view(image.imageBase() + sample.codeRva, 16))));
+}
+
+TEST_F(Mapping, AViewAcrossARelocatedWordReadsWhole)
+{
+    // A relocated word is memory of its own; the bytes around it are the file's.
+    const std::uint32_t word = sample.codeRva + 0x200;
+    ASSERT_TRUE(std::ranges::count(sample.relocationRvas, word) == 1);
+    ASSERT_TRUE(std::ranges::any_of(moved.stretches(), [&](const Stretch& s) { return s.rva == word + 4; }));
+    const std::uint32_t start = word - 6;
+    const Bytes view = valueOrFail(atOther.view(otherBase + start, 16));
+    for (std::uint32_t i = 0; i < 16; ++i)
+        EXPECT_EQ(view[i], valueOrFail(atOther.read8(otherBase + start + i))) << hex(start + i);
+    EXPECT_EQ(ByteReader(view.subspan(6, 4)).u32(),
+        valueOrFail(atPreferred.read32(image.imageBase() + word)) + (otherBase - image.imageBase()));
+    EXPECT_FALSE(atOther.view(otherBase + sample.codeRva - 4, 8)) << "a view across two sections";
 }
 
 TEST_F(Mapping, RelocationWrapsModulo32Bits)
@@ -65,7 +133,7 @@ TEST_F(Mapping, RelocationWrapsModulo32Bits)
     const Section& text = image.sections()[0];
     testing::store32(file, text.rawOffset + (rva - text.rva), 0xFFFFFFF0);
     PeImage changed = valueOrFail(PeImage::parse(file));
-    MappedImage mapped = valueOrFail(mapImage(changed, otherBase));
+    AddressSpace mapped = spaceOf(valueOrFail(mapImage(changed, otherBase)));
     EXPECT_EQ(valueOrFail(mapped.read32(otherBase + rva)), 0xFFFFFFF0u + (otherBase - changed.imageBase()));
 }
 
@@ -85,20 +153,20 @@ TEST_F(Mapping, WritesToReadOnlySectionsAndAccessOutsideTheImageAreRefused)
     const std::uint32_t code = otherBase + sample.codeRva;
     const std::uint32_t data = otherBase + sample.dataRva;
 
-    auto toCode = moved.write32(code + 0x40, 1);
+    auto toCode = atOther.write32(code + 0x40, 1);
     ASSERT_FALSE(toCode);
-    EXPECT_EQ(toCode.error().what, "write at 0x10001040 in .text, which is read-only");
-    EXPECT_FALSE(moved.write32(otherBase, 1)); // the headers
+    EXPECT_EQ(toCode.error().what, "write to the read-only region .text");
+    EXPECT_FALSE(atOther.write32(otherBase, 1)); // the headers
 
-    ASSERT_TRUE(moved.write32(data + 0x024, 0x12345678));
-    EXPECT_EQ(valueOrFail(moved.read32(data + 0x024)), 0x12345678u);
-    EXPECT_EQ(valueOrFail(moved.read16(data + 0x026)), 0x1234u);
-    EXPECT_EQ(valueOrFail(moved.read8(data + 0x024)), 0x78u);
+    ASSERT_TRUE(atOther.write32(data + 0x024, 0x12345678));
+    EXPECT_EQ(valueOrFail(atOther.read32(data + 0x024)), 0x12345678u);
+    EXPECT_EQ(valueOrFail(atOther.read16(data + 0x026)), 0x1234u);
+    EXPECT_EQ(valueOrFail(atOther.read8(data + 0x024)), 0x78u);
 
-    EXPECT_FALSE(moved.read32(otherBase - 4));
-    EXPECT_FALSE(moved.read32(otherBase + moved.size() - 2));
-    EXPECT_FALSE(moved.read(0xFFFFFFFE, 4));
-    EXPECT_FALSE(moved.write32(data + 0x2000 - 2, 0)); // across the end of the data section
+    EXPECT_FALSE(atOther.read32(otherBase - 4));
+    EXPECT_FALSE(atOther.read32(otherBase + moved.size() - 2));
+    EXPECT_FALSE(atOther.view(0xFFFFFFFE, 4));
+    EXPECT_FALSE(atOther.write32(data + 0x2000 - 2, 0)); // across the end of the data section
 }
 
 TEST_F(Mapping, RefusesABaseThatCannotHoldTheImage)
@@ -123,7 +191,7 @@ TEST_F(Mapping, RefusesABaseThatCannotHoldTheImage)
         EXPECT_EQ(result.error().what, c.error);
     }
     // The highest base that holds it.
-    MappedImage top = valueOrFail(mapImage(large, 0xFFFE0000));
+    AddressSpace top = spaceOf(valueOrFail(mapImage(large, 0xFFFE0000)));
     EXPECT_EQ(valueOrFail(top.read32(0xFFFE0000 + sample.codeRva + 1)), 0xFFFE0000 + sample.codeRva + 0x100);
 }
 

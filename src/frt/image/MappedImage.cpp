@@ -7,90 +7,121 @@ namespace frt::pe {
 namespace {
 
 constexpr std::uint32_t baseAlignment = 0x10000;
-
-void storeU32(std::span<std::uint8_t> memory, std::size_t offset, std::uint32_t value)
-{
-    for (std::size_t i = 0; i < 4; ++i)
-        memory[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 std::uint32_t regionSize(std::uint32_t rva, std::uint32_t size, std::uint32_t alignment, std::uint32_t imageSize)
 {
     std::uint64_t end = (std::uint64_t { rva } + size + alignment - 1) / alignment * alignment;
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(end, imageSize) - rva);
 }
 
+// A region's stretches: a writable region gets memory of its own with the
+// file's bytes copied in; a read-only one refers to the file's bytes and
+// gets its own zeros after them.
+void addStretches(std::vector<Stretch>& stretches, std::size_t index, const Region& region, Bytes fileBytes)
+{
+    if (region.size == 0)
+        return;
+    fileBytes = fileBytes.first(std::min<std::size_t>(fileBytes.size(), region.size));
+    if (region.writable) {
+        std::vector<std::uint8_t> own(region.size, 0);
+        std::ranges::copy(fileBytes, own.begin());
+        stretches.push_back(Stretch { index, region.rva, {}, std::move(own) });
+        return;
+    }
+    const auto backed = static_cast<std::uint32_t>(fileBytes.size());
+    if (backed != 0)
+        stretches.push_back(Stretch { index, region.rva, fileBytes, {} });
+    if (backed != region.size)
+        stretches.push_back(Stretch { index, region.rva + backed, {}, std::vector<std::uint8_t>(region.size - backed, 0) });
+}
+
+// The stretch of `stretches` (in order of RVA) that holds the byte at `rva`, or the end.
+template<typename Stretches>
+auto findStretch(Stretches& stretches, std::uint32_t rva)
+{
+    auto after = std::ranges::upper_bound(stretches, rva, {}, &Stretch::rva);
+    if (after == stretches.begin() || rva - std::prev(after)->rva >= std::prev(after)->size())
+        return stretches.end();
+    return std::prev(after);
+}
+
 } // namespace
 
-bool MappedImage::contains(std::uint32_t address, std::uint32_t size) const
+std::vector<Stretch>::iterator MappedImage::stretchAt(std::uint32_t rva) { return findStretch(m_stretches, rva); }
+
+std::vector<Stretch>::const_iterator MappedImage::stretchAt(std::uint32_t rva) const
 {
-    return address >= m_base && address - m_base <= m_memory.size() && size <= m_memory.size() - (address - m_base);
+    return findStretch(m_stretches, rva);
 }
 
-const Region* MappedImage::regionAt(std::uint32_t address, std::uint32_t size) const
+std::uint8_t* MappedImage::ownByte(std::uint32_t rva, std::uint32_t end)
 {
-    if (!contains(address, size))
+    auto stretch = stretchAt(rva);
+    if (stretch == m_stretches.end())
         return nullptr;
-    const std::uint32_t rva = address - m_base;
-    for (const Region& region : m_regions) {
-        if (rva >= region.rva && rva - region.rva <= region.size && size <= region.size - (rva - region.rva))
-            return &region;
+    if (!stretch->isOwn()) {
+        // The file's bytes before `rva`, those up to `end` (copied), and those after.
+        const Bytes bytes = stretch->inPlace;
+        const std::uint32_t from = rva - stretch->rva;
+        const std::uint32_t to = std::min<std::uint32_t>(end - stretch->rva, static_cast<std::uint32_t>(bytes.size()));
+        const Bytes copied = bytes.subspan(from, to - from);
+        const Bytes after = bytes.subspan(to);
+        const Stretch key = *stretch;
+        auto index = stretch - m_stretches.begin();
+        if (from == 0) {
+            stretch = m_stretches.erase(stretch);
+        } else {
+            stretch->inPlace = bytes.first(from);
+            ++stretch;
+            ++index;
+        }
+        if (!after.empty())
+            stretch = m_stretches.insert(stretch, Stretch { key.region, key.rva + to, after, {} });
+        // Words that follow each other share one stretch of their own.
+        if (index > 0) {
+            Stretch& previous = m_stretches[static_cast<std::size_t>(index - 1)];
+            if (previous.isOwn() && previous.region == key.region && previous.rva + previous.size() == rva) {
+                previous.own.insert(previous.own.end(), copied.begin(), copied.end());
+                return previous.own.data() + (rva - previous.rva);
+            }
+        }
+        stretch = m_stretches.insert(m_stretches.begin() + index,
+            Stretch { key.region, rva, {}, std::vector<std::uint8_t>(copied.begin(), copied.end()) });
     }
-    return nullptr;
+    return stretch->own.data() + (rva - stretch->rva);
 }
 
-Result<Bytes> MappedImage::read(std::uint32_t address, std::uint32_t size) const
+Result<void> MappedImage::patch32(std::uint32_t rva, std::uint32_t value)
 {
-    const Region* region = regionAt(address, size);
-    if (!region)
-        return fail("read of " + std::to_string(size) + " bytes at " + hex(address, 8) + " outside the mapped image",
-            address);
-    if (!region->readable)
-        return fail("read at " + hex(address, 8) + " in " + region->name + ", which is not readable", address);
-    return Bytes(m_memory).subspan(address - m_base, size);
-}
-
-Result<std::uint8_t> MappedImage::read8(std::uint32_t address) const
-{
-    auto bytes = read(address, 1);
-    if (!bytes)
-        return bytes.failure();
-    return (*bytes)[0];
-}
-
-Result<std::uint16_t> MappedImage::read16(std::uint32_t address) const
-{
-    auto bytes = read(address, 2);
-    if (!bytes)
-        return bytes.failure();
-    return ByteReader(*bytes).u16();
-}
-
-Result<std::uint32_t> MappedImage::read32(std::uint32_t address) const
-{
-    auto bytes = read(address, 4);
-    if (!bytes)
-        return bytes.failure();
-    return ByteReader(*bytes).u32();
-}
-
-Result<void> MappedImage::write32(std::uint32_t address, std::uint32_t value)
-{
-    const Region* region = regionAt(address, 4);
-    if (!region)
-        return fail("write at " + hex(address, 8) + " outside the mapped image", address);
-    if (!region->writable)
-        return fail("write at " + hex(address, 8) + " in " + region->name + ", which is read-only", address);
-    storeU32(m_memory, address - m_base, value);
+    if (rva > m_size || m_size - rva < 4)
+        return fail("the loader's write of a word lies outside the image of " + hex(m_size) + " bytes", atRelativeAddress(rva));
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        std::uint8_t* byte = ownByte(rva + i, rva + 4);
+        if (!byte)
+            return fail("the loader's write of a word lies outside every section", atRelativeAddress(rva));
+        *byte = static_cast<std::uint8_t>(value >> (8 * i));
+    }
     return {};
+}
+
+Result<std::uint32_t> MappedImage::word(std::uint32_t rva) const
+{
+    std::uint32_t value = 0;
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        auto stretch = rva + i < rva ? m_stretches.end() : stretchAt(rva + i);
+        if (stretch == m_stretches.end())
+            return fail("a word that the loader reads lies outside every section", atRelativeAddress(rva));
+        value |= std::uint32_t { stretch->bytes()[rva + i - stretch->rva] } << (8 * i);
+    }
+    return value;
 }
 
 Result<MappedImage> mapImage(const PeImage& image, std::uint32_t base)
 {
     if (base == 0 || base % baseAlignment != 0)
-        return fail("image base " + hex(base, 8) + " is not a non-zero multiple of 64 KiB", base);
+        return fail("image base " + hex(base, 8) + " is not a non-zero multiple of 64 KiB", atAddress(base));
     if (image.sizeOfImage() > UINT32_MAX - base + 1ull)
-        return fail("image of " + hex(image.sizeOfImage()) + " bytes does not fit below 4 GiB at " + hex(base, 8), base);
+        return fail("image of " + hex(image.sizeOfImage()) + " bytes does not fit below 4 GiB at " + hex(base, 8),
+            atAddress(base));
     auto relocations = base != image.imageBase() ? image.baseRelocations() : Result<std::vector<std::uint32_t>>(std::vector<std::uint32_t> {});
     if (!relocations)
         return relocations.failure();
@@ -98,29 +129,29 @@ Result<MappedImage> mapImage(const PeImage& image, std::uint32_t base)
     MappedImage mapped;
     mapped.m_base = base;
     mapped.m_imageBase = image.imageBase();
-    mapped.m_memory.assign(image.sizeOfImage(), 0);
+    mapped.m_size = image.sizeOfImage();
     const std::uint32_t alignment = image.sectionAlignment();
 
-    Bytes headers = image.file().first(image.sizeOfHeaders());
-    std::ranges::copy(headers, mapped.m_memory.begin());
     mapped.m_regions.push_back(
         Region { "headers", 0, regionSize(0, image.sizeOfHeaders(), alignment, image.sizeOfImage()), true, false, false });
-
+    addStretches(mapped.m_stretches, 0, mapped.m_regions.back(), image.file().first(image.sizeOfHeaders()));
     for (const Section& s : image.sections()) {
-        if (s.fileBackedSize() != 0) {
-            Bytes raw = image.file().subspan(s.rawOffset, s.fileBackedSize());
-            std::ranges::copy(raw, mapped.m_memory.begin() + s.rva);
-        }
         mapped.m_regions.push_back(Region { s.name, s.rva, regionSize(s.rva, s.mappedSize(), alignment, image.sizeOfImage()),
             s.readable(), s.writable(), s.executable() });
+        addStretches(mapped.m_stretches, mapped.m_regions.size() - 1, mapped.m_regions.back(),
+            image.file().subspan(s.rawOffset, s.fileBackedSize()));
     }
+    std::ranges::stable_sort(mapped.m_stretches, {}, &Stretch::rva);
 
     // Relocations move words wherever they lie, the read-only sections too:
     // the loader writes before any right applies.
     const std::uint32_t delta = base - image.imageBase();
     for (std::uint32_t rva : *relocations) {
-        const std::uint32_t word = ByteReader(Bytes(mapped.m_memory).subspan(rva, 4)).u32();
-        storeU32(mapped.m_memory, rva, word + delta);
+        Result<std::uint32_t> word = mapped.word(rva);
+        if (!word)
+            return word.failure();
+        if (auto moved = mapped.patch32(rva, *word + delta); !moved)
+            return moved.failure();
     }
     return mapped;
 }

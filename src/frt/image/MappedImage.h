@@ -5,7 +5,6 @@
 #include "frt/image/PeImage.h"
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -24,41 +23,61 @@ struct Region {
     bool operator==(const Region&) const = default;
 };
 
+// A stretch of a region's memory: the file's own bytes, used in place, or
+// memory of its own (a writable section, the zeros past a section's file
+// data, the words that the loader writes). A region's stretches follow each
+// other without a gap and cover it.
+struct Stretch {
+    std::size_t region = 0; // index into MappedImage::regions()
+    std::uint32_t rva = 0;
+    Bytes inPlace;                 // the file's bytes, when `own` is empty
+    std::vector<std::uint8_t> own; // memory of its own, otherwise
+
+    bool isOwn() const { return !own.empty(); }
+    Bytes bytes() const { return isOwn() ? Bytes(own) : inPlace; }
+    std::uint32_t size() const { return static_cast<std::uint32_t>(bytes().size()); }
+};
+
 // The image as a loader lays it out at `base`: SizeOfImage bytes, each
-// section's file data at its RVA and zeros elsewhere, with the base
-// relocations applied. Addresses are 32-bit addresses, base included. The
-// accessors check bounds and rights; memory() gives raw access to a caller
-// that enforces its own.
+// section's file data at its RVA and zeros after it, with the base
+// relocations applied. Read-only memory refers to the file's bytes in place,
+// so the file must outlive the mapping and whatever keeps its stretches;
+// only the writable sections, the zeros and the words that the loader writes
+// get memory of their own. (Not whole pages: a page of the code section holds
+// import slots and the start of a form's stream, whose bytes should stay one
+// view of the file.) The mapping offers no reads: an address space
+// that takes its stretches does.
 class MappedImage {
 public:
     std::uint32_t base() const { return m_base; }
-    std::uint32_t size() const { return static_cast<std::uint32_t>(m_memory.size()); }
+    std::uint32_t size() const { return m_size; }
     std::uint32_t imageBase() const { return m_imageBase; } // the base the file prefers
-    std::span<const std::uint8_t> memory() const { return m_memory; }
-    std::span<std::uint8_t> memory() { return m_memory; }
     const std::vector<Region>& regions() const { return m_regions; }
-    // Hands the memory over, for a caller that keeps it in an address space of its own.
-    std::vector<std::uint8_t> takeMemory() && { return std::move(m_memory); }
+    const std::vector<Stretch>& stretches() const { return m_stretches; } // in order of RVA
+    std::vector<Stretch> takeStretches() && { return std::move(m_stretches); }
 
-    bool contains(std::uint32_t address, std::uint32_t size) const;
-    // The region that holds all of [address, address + size), or null.
-    const Region* regionAt(std::uint32_t address, std::uint32_t size) const;
-
-    // Reads refuse what lies outside every readable region; writes refuse
-    // what lies outside every writable one (the code section, the headers).
-    Result<Bytes> read(std::uint32_t address, std::uint32_t size) const;
-    Result<std::uint8_t> read8(std::uint32_t address) const;
-    Result<std::uint16_t> read16(std::uint32_t address) const;
-    Result<std::uint32_t> read32(std::uint32_t address) const;
-    Result<void> write32(std::uint32_t address, std::uint32_t value);
+    // Writes a word as the loader does before any right applies (a base
+    // relocation, an import slot): the word gets memory of its own first,
+    // joined to the loader's memory of the word before it.
+    Result<void> patch32(std::uint32_t rva, std::uint32_t value);
+    // The word at `rva`, as the loader reads it.
+    Result<std::uint32_t> word(std::uint32_t rva) const;
 
 private:
     friend Result<MappedImage> mapImage(const PeImage& image, std::uint32_t base);
 
+    // The stretch that holds the byte at `rva`, or the end.
+    std::vector<Stretch>::iterator stretchAt(std::uint32_t rva);
+    std::vector<Stretch>::const_iterator stretchAt(std::uint32_t rva) const;
+    // The byte at `rva` in memory of its own; the file's bytes from `rva` up to
+    // `end` (within one stretch) are copied out first.
+    std::uint8_t* ownByte(std::uint32_t rva, std::uint32_t end);
+
     std::uint32_t m_base = 0;
     std::uint32_t m_imageBase = 0;
-    std::vector<std::uint8_t> m_memory;
+    std::uint32_t m_size = 0;
     std::vector<Region> m_regions;
+    std::vector<Stretch> m_stretches;
 };
 
 // Lays `image` out at `base`, a multiple of 64 KiB at which the whole image

@@ -1,7 +1,9 @@
 #include "frt/memory/AddressSpace.h"
 
 #include <algorithm>
-#include <stdexcept>
+#include <array>
+#include <cassert>
+#include <cstring>
 
 namespace frt {
 
@@ -10,50 +12,49 @@ Result<void> AddressSpace::insert(Region region)
     auto after = std::upper_bound(m_regions.begin(), m_regions.end(), region.start,
         [](Ref start, const Region& other) { return start < other.start; });
     if (after != m_regions.end() && after->start - region.start < region.size)
-        return fail("region " + region.name + " overlaps region " + after->name, region.start);
+        return fail("region " + region.name + " overlaps region " + after->name, atAddress(region.start));
     if (after != m_regions.begin()) {
         const Region& before = *std::prev(after);
         if (region.start - before.start < before.size)
-            return fail("region " + region.name + " overlaps region " + before.name, region.start);
+            return fail("region " + region.name + " overlaps region " + before.name, atAddress(region.start));
     }
     m_regions.insert(after, std::move(region));
     return {};
 }
 
-Result<void> AddressSpace::map(Ref start, std::vector<std::uint8_t> memory, const std::vector<Part>& parts)
+Result<void> AddressSpace::map(pe::MappedImage image)
 {
-    if (memory.size() > UINT32_MAX - start)
-        return fail("memory runs past the end of the address space", start);
-    auto block = std::make_unique<std::vector<std::uint8_t>>(std::move(memory));
-    for (const Part& part : parts) {
-        if (part.offset > block->size() || part.size > block->size() - part.offset)
-            return fail("region " + part.name + " lies outside its memory", start + part.offset);
-        if (part.size == 0)
-            continue;
-        auto inserted = insert(Region { part.name, start + part.offset, part.size, part.writable, block->data() + part.offset });
-        if (!inserted)
+    const Ref base = image.base();
+    if (image.size() > UINT32_MAX - base + 1ull)
+        return fail("an image of " + hex(image.size()) + " bytes runs past the end of the address space", atAddress(base));
+    const std::vector<pe::Region> sections = image.regions();
+    const std::uint32_t firstArea = m_areas;
+    m_areas += static_cast<std::uint32_t>(sections.size());
+    for (pe::Stretch& stretch : std::move(image).takeStretches()) {
+        const pe::Region& section = sections.at(stretch.region);
+        Region region { section.name, base + stretch.rva, stretch.size(), false,
+            firstArea + static_cast<std::uint32_t>(stretch.region), stretch.inPlace.data(), nullptr };
+        if (stretch.isOwn()) {
+            auto block = std::make_unique<std::vector<std::uint8_t>>(std::move(stretch.own));
+            region.data = block->data();
+            region.writable = section.writable;
+            region.writableData = section.writable ? block->data() : nullptr;
+            m_blocks.push_back(std::move(block));
+        }
+        if (auto inserted = insert(std::move(region)); !inserted)
             return inserted;
     }
-    m_blocks.push_back(std::move(block));
     return {};
-}
-
-Result<Ref> AddressSpace::map(std::string name, Ref start, std::vector<std::uint8_t> bytes, bool writable)
-{
-    auto size = static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size(), UINT32_MAX));
-    auto mapped = map(start, std::move(bytes), { Part { std::move(name), 0, size, writable } });
-    if (!mapped)
-        return mapped.failure();
-    return start;
 }
 
 Ref AddressSpace::allocate(std::uint32_t size, std::uint32_t alignment, std::string name)
 {
     Ref start = (m_nextBlock + alignment - 1) / alignment * alignment;
     m_nextBlock = start + size + 8; // a gap between blocks, so no block ends where another starts
-    auto mapped = map(start, std::vector<std::uint8_t>(size, 0), { Part { std::move(name), 0, size, true } });
-    if (!mapped)
-        throw std::logic_error("the run time's blocks overlap: " + mapped.error().message());
+    auto block = std::make_unique<std::vector<std::uint8_t>>(size, 0);
+    [[maybe_unused]] Result<void> inserted = insert(Region { std::move(name), start, size, true, m_areas++, block->data(), block->data() });
+    assert(inserted && "the run time's blocks lie above every image and apart from each other");
+    m_blocks.push_back(std::move(block));
     return start;
 }
 
@@ -67,46 +68,88 @@ const AddressSpace::Region* AddressSpace::find(Ref address, std::uint32_t length
     return region.contains(address, length) ? &region : nullptr;
 }
 
+template<typename Each>
+bool AddressSpace::walk(Ref address, std::uint32_t length, Each each) const
+{
+    const Region* region = find(address, 1);
+    if (!region || std::uint64_t { address } + length > 0x100000000ull)
+        return false;
+    while (length != 0) {
+        const std::uint32_t offset = address - region->start;
+        const std::uint32_t part = std::min(length, region->size - offset);
+        each(Bytes(region->data + offset, part));
+        length -= part;
+        address += part;
+        if (length == 0)
+            break;
+        const Region* next = find(address, 1);
+        if (!next || next->area != region->area)
+            return false;
+        region = next;
+    }
+    return true;
+}
+
+bool AddressSpace::contains(Ref address, std::uint32_t length) const
+{
+    return walk(address, length, [](Bytes) {});
+}
+
+bool AddressSpace::copy(Ref address, std::span<std::uint8_t> out) const
+{
+    std::size_t at = 0;
+    return walk(address, static_cast<std::uint32_t>(out.size()), [&](Bytes part) {
+        std::memcpy(out.data() + at, part.data(), part.size());
+        at += part.size();
+    });
+}
+
 Result<Bytes> AddressSpace::view(Ref address, std::uint32_t length) const
 {
-    const Region* region = find(address, length);
-    if (!region)
-        return fail(std::to_string(length) + " bytes at this address lie outside every mapped region", address);
-    return Bytes(region->data + (address - region->start), length);
+    if (const Region* region = find(address, length))
+        return Bytes(region->data + (address - region->start), length);
+    auto joined = m_joined.find({ address, length });
+    if (joined == m_joined.end()) {
+        std::vector<std::uint8_t> bytes(length);
+        if (!copy(address, bytes))
+            return fail(std::to_string(length) + " bytes at this address lie outside every mapped region", atAddress(address));
+        joined = m_joined.emplace(std::pair { address, length }, std::move(bytes)).first;
+    }
+    return Bytes(joined->second);
 }
 
 Result<std::uint32_t> AddressSpace::read32(Ref address) const
 {
-    Result<Bytes> bytes = view(address, 4);
-    if (!bytes)
-        return bytes.failure();
-    return *readU32At(*bytes, 0);
+    std::array<std::uint8_t, 4> bytes {};
+    if (!copy(address, bytes))
+        return fail("4 bytes at this address lie outside every mapped region", atAddress(address));
+    return ByteReader(bytes).u32();
 }
 
 Result<std::uint16_t> AddressSpace::read16(Ref address) const
 {
-    Result<Bytes> bytes = view(address, 2);
-    if (!bytes)
-        return bytes.failure();
-    return *readU16At(*bytes, 0);
+    std::array<std::uint8_t, 2> bytes {};
+    if (!copy(address, bytes))
+        return fail("2 bytes at this address lie outside every mapped region", atAddress(address));
+    return ByteReader(bytes).u16();
 }
 
 Result<std::uint8_t> AddressSpace::read8(Ref address) const
 {
-    Result<Bytes> bytes = view(address, 1);
-    if (!bytes)
-        return bytes.failure();
-    return (*bytes)[0];
+    const Region* region = find(address, 1);
+    if (!region)
+        return fail("1 bytes at this address lie outside every mapped region", atAddress(address));
+    return region->data[address - region->start];
 }
 
 Result<void> AddressSpace::write32(Ref address, std::uint32_t value)
 {
     const Region* region = find(address, 4);
     if (!region)
-        return fail("write outside every mapped region", address);
+        return fail("write outside every mapped region", atAddress(address));
     if (!region->writable)
-        return fail("write to the read-only region " + region->name, address);
-    std::uint8_t* at = region->data + (address - region->start);
+        return fail("write to the read-only region " + region->name, atAddress(address));
+    std::uint8_t* at = region->writableData + (address - region->start);
     for (int i = 0; i < 4; ++i)
         at[i] = static_cast<std::uint8_t>(value >> (8 * i));
     return {};
@@ -114,19 +157,23 @@ Result<void> AddressSpace::write32(Ref address, std::uint32_t value)
 
 Result<std::string> AddressSpace::readText(Ref address, std::uint32_t limit) const
 {
-    const Region* region = find(address, 1);
-    if (!region)
-        return fail("text outside every mapped region", address);
+    if (!find(address, 1))
+        return fail("text outside every mapped region", atAddress(address));
     std::string text;
-    for (std::uint32_t at = address - region->start; at < region->size; ++at) {
-        char c = static_cast<char>(region->data[at]);
-        if (c == '\0')
-            return text;
-        if (text.size() == limit)
-            break;
-        text.push_back(c);
-    }
-    return fail("text without a terminating NUL", address);
+    bool ended = false;
+    const auto span = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t { limit } + 1, 0x100000000ull - address));
+    walk(address, span, [&](Bytes part) {
+        for (std::uint8_t c : part) {
+            if (ended || c == '\0') {
+                ended = true;
+                return;
+            }
+            text.push_back(static_cast<char>(c));
+        }
+    });
+    if (ended)
+        return text;
+    return fail("text without a terminating NUL", atAddress(address));
 }
 
 } // namespace frt

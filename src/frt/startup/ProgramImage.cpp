@@ -36,25 +36,11 @@ Result<void> bindImports(const pe::PeImage& image, pe::MappedImage& mapped, Load
         program.operations[address] = *operation;
         // The loader fills the slots before it hands the image over, so the
         // import address table may lie in a read-only section.
-        std::span<std::uint8_t> memory = mapped.memory();
-        if (import.iatSlotRva > memory.size() || memory.size() - import.iatSlotRva < 4)
+        if (!mapped.patch32(import.iatSlotRva, address))
             return fail("import slot outside the image", mapped.base() + import.iatSlotRva);
-        for (int i = 0; i < 4; ++i)
-            memory[import.iatSlotRva + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(address >> (8 * i));
         program.importSlots.push_back({ *operation, mapped.base() + import.iatSlotRva });
     }
     return {};
-}
-
-// The image's memory becomes one block of the address space, its headers
-// and sections regions of it with their own rights.
-Result<void> mapRegions(pe::MappedImage&& mapped, AddressSpace& memory)
-{
-    std::vector<AddressSpace::Part> parts;
-    for (const pe::Region& region : mapped.regions())
-        parts.push_back(AddressSpace::Part { region.name, region.rva, region.size, region.writable });
-    Ref base = mapped.base();
-    return memory.map(base, std::move(mapped).takeMemory(), parts);
 }
 
 // push imm32; call rel32 into an import jump of frtMain.
@@ -123,7 +109,7 @@ Result<LoadedProgram> loadProgram(Bytes file, Ref base)
     program.imageBase = mapped->base();
     if (auto bound = bindImports(*image, *mapped, program); !bound)
         return bound.failure();
-    if (auto placed = mapRegions(std::move(*mapped), program.memory); !placed)
+    if (auto placed = program.memory.map(std::move(*mapped)); !placed)
         return placed.failure();
     for (const pe::Section& section : image->sections()) {
         if (section.executable() && program.codeSection == 0)

@@ -44,7 +44,9 @@ struct LoadedProgram {
 // Checks and maps the image at `base` (0: its preferred base), binds every
 // import by name to the run time's operation, decodes the entry point (push
 // the project header, call frtMain's import jump), walks the start-up
-// description, reads each form's stream and decodes the icon group.
+// description, reads each form's stream and decodes the icon group. The
+// program's read-only memory is `file` itself, used in place: `file` must
+// outlive the program.
 Result<LoadedProgram> loadProgram(Bytes file, Ref base = 0);
 
 } // namespace frt
