@@ -53,27 +53,43 @@ TEST(ImportBuilder, TablesPointAtTheirNamesAndTheSlotsAtTheAddressTable)
         EXPECT_EQ(b[i], 0) << i;
 }
 
-TEST(ImportBuilder, RefusesWhatCannotBeImported)
+struct Unimportable {
+    const char* name;
+    std::string dll;
+    std::vector<std::string> functions;
+    std::uint32_t rva;
+    std::string error;
+    std::uint32_t at; // the relative address where the fault would stand
+};
+
+void PrintTo(const Unimportable& c, std::ostream* out) { *out << c.name; }
+
+class ImportBuilderRefuses : public ::testing::TestWithParam<Unimportable> {};
+
+TEST_P(ImportBuilderRefuses, NamingTheFaultAndWhereItWouldStand)
 {
-    struct Case {
-        std::string dll;
-        std::vector<std::string> functions;
-        std::uint32_t rva;
-        std::string error;
-    };
-    const std::vector<Case> cases {
-        { "FORMSRT.DLL", { "frtMain" }, 0x1002, "import block: RVA is not a multiple of 4" },
-        { "", { "frtMain" }, 0x1000, "import block: the DLL's name is empty or holds a NUL" },
-        { "FORMSRT.DLL", { "frtMain", std::string("frt\0x", 5) }, 0x1000,
-            "import block: function name 1 is empty or holds a NUL" },
-        { "FORMSRT.DLL", { "frtMain", "frtMain" }, 0x1000, "import block: function \"frtMain\" is listed twice" },
-    };
-    for (const Case& c : cases) {
-        auto result = ImportBuilder(c.dll, c.functions).build(c.rva);
-        ASSERT_FALSE(result) << c.error;
-        EXPECT_EQ(result.error().what, c.error);
-    }
+    const Unimportable& c = GetParam();
+    auto result = ImportBuilder(c.dll, c.functions).build(c.rva);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().what, c.error);
+    EXPECT_EQ(result.error().kind, PositionKind::RelativeAddress);
+    EXPECT_EQ(result.error().offset, c.at);
 }
+
+// At 0x1000 with one function: directory 40 bytes, lookup and address tables 8 each, frtMain's hint/name entry
+// of 10 at 0x1038, the DLL's name at 0x1042. With two: tables of 12, hint/name entries from 0x1040.
+INSTANTIATE_TEST_SUITE_P(Blocks, ImportBuilderRefuses, ::testing::Values(
+    Unimportable { "Misaligned", "FORMSRT.DLL", { "frtMain" }, 0x1002,
+        "import block: RVA 0x1002 is not a multiple of 4", 0x1002 },
+    Unimportable { "EmptyDllName", "", { "frtMain" }, 0x1000,
+        "import block: the DLL's name of 0 bytes is empty or holds a NUL; a non-empty name without NUL expected",
+        0x1042 },
+    Unimportable { "NulInAFunctionName", "FORMSRT.DLL", { "frtMain", std::string("frt\0x", 5) }, 0x1000,
+        "import block: function name 1 of 5 bytes is empty or holds a NUL; a non-empty name without NUL expected",
+        0x104C },
+    Unimportable { "FunctionTwice", "FORMSRT.DLL", { "frtMain", "frtMain" }, 0x1000,
+        "import block: function \"frtMain\" is listed 2 times; once expected", 0x1042 }),
+    [](const ::testing::TestParamInfo<Unimportable>& test) { return std::string(test.param.name); });
 
 } // namespace
 } // namespace frt::pe

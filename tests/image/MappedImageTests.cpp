@@ -169,28 +169,45 @@ TEST_F(Mapping, WritesToReadOnlySectionsAndAccessOutsideTheImageAreRefused)
     EXPECT_FALSE(atOther.write32(data + 0x2000 - 2, 0)); // across the end of the data section
 }
 
-TEST_F(Mapping, RefusesABaseThatCannotHoldTheImage)
+// The file of an image of 128 KiB: its sections stay where they are, the image grows.
+std::vector<std::uint8_t> largeImageFile(const SampleImage& sample)
 {
-    // An image of 128 KiB: its sections stay where they are, the image grows.
     std::vector<std::uint8_t> file = sample.file;
     testing::store32(file, testing::load32(file, dos::e_lfanew) + 4 + coff::size + optional::SizeOfImage, 0x20000);
-    PeImage large = valueOrFail(PeImage::parse(file));
+    return file;
+}
 
-    struct Case {
-        std::uint32_t base;
-        const char* error;
-    };
-    const Case cases[] = {
-        { 0, "image base 0x00000000 is not a non-zero multiple of 64 KiB" },
-        { 0x00401000, "image base 0x00401000 is not a non-zero multiple of 64 KiB" },
-        { 0xFFFF0000, "image of 0x20000 bytes does not fit below 4 GiB at 0xFFFF0000" },
-    };
-    for (const Case& c : cases) {
-        auto result = mapImage(large, c.base);
-        ASSERT_FALSE(result) << c.error;
-        EXPECT_EQ(result.error().what, c.error);
-    }
-    // The highest base that holds it.
+struct RefusedBase {
+    const char* name;
+    std::uint32_t base;
+    const char* error;
+};
+
+void PrintTo(const RefusedBase& c, std::ostream* out) { *out << c.name; }
+
+class MappingRefuses : public ::testing::TestWithParam<RefusedBase> {};
+
+// Each base is refused with its own message, at the base it names.
+TEST_P(MappingRefuses, ABaseThatCannotHoldTheImage)
+{
+    const std::vector<std::uint8_t> file = largeImageFile(makeSampleImage());
+    auto result = mapImage(valueOrFail(PeImage::parse(file)), GetParam().base);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().what, GetParam().error);
+    EXPECT_EQ(result.error().kind, PositionKind::Address);
+    EXPECT_EQ(result.error().offset, GetParam().base);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bases, MappingRefuses, ::testing::Values(
+    RefusedBase { "Zero", 0, "image base 0x00000000 is not a non-zero multiple of 64 KiB" },
+    RefusedBase { "NotOn64KiB", 0x00401000, "image base 0x00401000 is not a non-zero multiple of 64 KiB" },
+    RefusedBase { "PastFourGiB", 0xFFFF0000, "image of 0x20000 bytes does not fit below 4 GiB at 0xFFFF0000" }),
+    [](const ::testing::TestParamInfo<RefusedBase>& test) { return std::string(test.param.name); });
+
+TEST_F(Mapping, TheHighestBaseThatHoldsTheImageMapsIt)
+{
+    const std::vector<std::uint8_t> file = largeImageFile(sample);
+    const PeImage large = valueOrFail(PeImage::parse(file));
     AddressSpace top = spaceOf(valueOrFail(mapImage(large, 0xFFFE0000)));
     EXPECT_EQ(valueOrFail(top.read32(0xFFFE0000 + sample.codeRva + 1)), 0xFFFE0000 + sample.codeRva + 0x100);
 }

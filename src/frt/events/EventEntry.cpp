@@ -6,15 +6,21 @@
 
 namespace frt {
 
+namespace {
 
+// A jmp rel32 as the event entry lays it out: the opcode, then the distance from the instruction's end.
+constexpr std::uint32_t jumpDistanceAt = records::EventEntry::jumpDistance - records::EventEntry::jump;
+constexpr std::uint32_t jumpSize = records::EventEntry::size - records::EventEntry::jump;
+
+} // namespace
 
 Result<Ref> decodeJump(const AddressSpace& memory, Ref address)
 {
-    Result<Bytes> bytes = memory.view(address, 5);
+    Result<Bytes> bytes = memory.view(address, jumpSize);
     if (!bytes || (*bytes)[0] != records::EventEntry::jumpOpcode)
-        return fail("no jump (E9 rel32) at this address", address);
-    std::uint32_t distance = *readU32At(*bytes, 1);
-    return address + 5 + distance;
+        return fail("no jump (E9 rel32) at this address", atAddress(address));
+    ByteReader distance(bytes->subspan(jumpDistanceAt));
+    return address + jumpSize + distance.u32();
 }
 
 Result<DecodedEventEntry> decodeEventEntry(const AddressSpace& memory, Ref address)

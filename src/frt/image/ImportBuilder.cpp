@@ -60,22 +60,15 @@ std::uint32_t ImportBuilder::size() const
     std::uint32_t offset = hintNamesOffset();
     for (const std::string& name : m_functions)
         offset += hintNameSize(name);
-    return alignUp(offset + static_cast<std::uint32_t>(m_dllName.size() + 1), 4);
+    return alignUp(offset + static_cast<std::uint32_t>(m_dllName.size() + 1), importDescriptor::blockAlignment);
 }
 
 Result<ImportBlock> ImportBuilder::build(std::uint32_t rva) const
 {
-    if (rva % 4 != 0)
-        return fail("import block: RVA is not a multiple of 4", rva);
-    if (!isValidName(m_dllName))
-        return fail("import block: the DLL's name is empty or holds a NUL", rva);
-    for (std::size_t i = 0; i < m_functions.size(); ++i) {
-        if (!isValidName(m_functions[i]))
-            return fail("import block: function name " + std::to_string(i) + " is empty or holds a NUL", rva);
-        if (std::ranges::count(m_functions, m_functions[i]) > 1)
-            return fail("import block: function \"" + m_functions[i] + "\" is listed twice", rva);
-    }
-
+    if (rva % importDescriptor::blockAlignment != 0)
+        return fail("import block: RVA " + hex(rva) + " is not a multiple of "
+                + std::to_string(importDescriptor::blockAlignment),
+            atRelativeAddress(rva));
     std::vector<std::uint32_t> hintNameRvas;
     std::uint32_t offset = hintNamesOffset();
     for (const std::string& name : m_functions) {
@@ -83,6 +76,22 @@ Result<ImportBlock> ImportBuilder::build(std::uint32_t rva) const
         offset += hintNameSize(name);
     }
     const std::uint32_t dllNameRva = rva + offset;
+
+    if (!isValidName(m_dllName))
+        return fail("import block: the DLL's name of " + std::to_string(m_dllName.size())
+                + " bytes is empty or holds a NUL; a non-empty name without NUL expected",
+            atRelativeAddress(dllNameRva));
+    for (std::size_t i = 0; i < m_functions.size(); ++i) {
+        const Position at = atRelativeAddress(hintNameRvas[i] + hintName::Name);
+        if (!isValidName(m_functions[i]))
+            return fail("import block: function name " + std::to_string(i) + " of " + std::to_string(m_functions[i].size())
+                    + " bytes is empty or holds a NUL; a non-empty name without NUL expected",
+                at);
+        if (std::ranges::count(m_functions, m_functions[i]) > 1)
+            return fail("import block: function \"" + m_functions[i] + "\" is listed " + std::to_string(std::ranges::count(m_functions, m_functions[i]))
+                    + " times; once expected",
+                at);
+    }
 
     ByteWriter writer(size());
     // The directory: one entry, then the zero entry that ends it.
@@ -107,7 +116,7 @@ Result<ImportBlock> ImportBuilder::build(std::uint32_t rva) const
     }
     writer.text(m_dllName);
     writer.u8(0);
-    writer.alignTo(4);
+    writer.alignTo(importDescriptor::blockAlignment);
 
     ImportBlock block;
     block.rva = rva;

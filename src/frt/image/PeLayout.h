@@ -155,6 +155,7 @@ inline constexpr std::size_t ForwarderChain = 0x08;
 inline constexpr std::size_t Name = 0x0C;               // RVA of the DLL's name
 inline constexpr std::size_t FirstThunk = 0x10;         // RVA of the import address table
 inline constexpr std::size_t size = 0x14;
+inline constexpr std::uint32_t blockAlignment = 4; // where this project's import blocks start and end
 }
 
 // An import lookup or import address table entry: the RVA of a hint/name

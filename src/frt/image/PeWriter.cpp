@@ -1,10 +1,9 @@
 #include "frt/image/PeWriter.h"
 
+#include "frt/base/Assert.h"
 #include "frt/base/ByteWriter.h"
 #include "frt/image/PeChecksum.h"
 
-#include <cassert>
-#include <stdexcept>
 #include <string_view>
 
 namespace frt::pe {
@@ -29,8 +28,7 @@ static_assert(dos::size + stubCode.size() + stubMessage.size() <= peHeaderOffset
 // order matches the layout's offsets.
 void expectAt(const ByteWriter& writer, std::size_t offset)
 {
-    if (writer.size() != offset)
-        throw std::logic_error("PE writer: a header field is out of its place");
+    FRT_ASSERT(writer.size() == offset, "PE writer: a header field is out of its place");
 }
 
 std::uint32_t headersSize(std::size_t sectionCount)
@@ -68,38 +66,58 @@ struct SectionPlacement {
     std::uint32_t rawSize = 0;
 };
 
-Result<void> checkDescription(const ImageDescription& description, std::uint32_t sizeOfImage)
+Result<void> checkSections(const std::vector<SectionDescription>& sections)
 {
-    const auto& sections = description.sections;
     if (sections.empty() || sections.size() > coff::maxSections)
-        return fail("image description: " + std::to_string(sections.size()) + " sections, expected 1 to 96", 0);
+        return fail("image description: " + std::to_string(sections.size()) + " sections, expected 1 to "
+                + std::to_string(coff::maxSections),
+            atFileOffset(coffOffset + coff::NumberOfSections));
     std::vector<std::uint32_t> virtualSizes;
     for (const SectionDescription& s : sections)
         virtualSizes.push_back(s.virtualSize);
     std::vector<std::uint32_t> rvas = layoutSections(virtualSizes);
     for (std::size_t i = 0; i < sections.size(); ++i) {
         const SectionDescription& s = sections[i];
+        const std::size_t header = sectionTableOffset + i * section::size;
         if (s.name.size() > section::nameSize)
-            return fail("image description: section name \"" + s.name + "\" is longer than 8 bytes", i);
+            return fail("image description: section name \"" + s.name + "\" is " + std::to_string(s.name.size())
+                    + " bytes, longer than " + std::to_string(section::nameSize),
+                atFileOffset(header + section::Name));
         if (s.virtualSize == 0)
-            return fail("image description: section " + s.name + " has virtual size 0", s.rva);
+            return fail("image description: section " + s.name + " has virtual size 0, at least 1 expected",
+                atFileOffset(header + section::VirtualSize));
         if (s.rva != rvas[i])
             return fail("image description: section " + s.name + " at RVA " + hex(s.rva) + ", the layout puts it at "
                     + hex(rvas[i]),
-                s.rva);
+                atRelativeAddress(s.rva));
         if (s.contents.size() > s.virtualSize)
             return fail("image description: section " + s.name + " holds " + std::to_string(s.contents.size())
                     + " bytes, more than its virtual size " + std::to_string(s.virtualSize),
-                s.rva);
+                atRelativeAddress(s.rva));
     }
+    return {};
+}
+
+Result<void> checkDescription(const ImageDescription& description, std::uint32_t sizeOfImage)
+{
+    if (Result<void> sections = checkSections(description.sections); !sections)
+        return sections;
     if (description.entryRva >= sizeOfImage || description.entryRva < firstSectionRva)
-        return fail("image description: entry point outside the sections", description.entryRva);
+        return fail("image description: entry point " + hex(description.entryRva) + " outside the sections, "
+                + hex(firstSectionRva) + " to " + hex(sizeOfImage),
+            atRelativeAddress(description.entryRva));
     for (std::size_t i = 0; i < description.directories.size(); ++i) {
         const DataDirectory& d = description.directories[i];
+        const std::size_t entry = optionalOffset + optional::DataDirectories + i * optional::directoryEntrySize;
         if (i == directory::Certificate && d.rva != 0)
-            return fail("image description: this writer places no certificate table", i);
+            return fail("image description: certificate table at " + hex(d.rva)
+                    + "; this writer places none, 0 expected",
+                atFileOffset(entry));
         if (d.size != 0 && (d.rva < firstSectionRva || d.rva > sizeOfImage || d.size > sizeOfImage - d.rva))
-            return fail("image description: data directory " + std::to_string(i) + " lies outside the image", d.rva);
+            return fail("image description: data directory " + std::to_string(i) + " of " + hex(d.size)
+                    + " bytes at " + hex(d.rva) + " lies outside the image's sections, " + hex(firstSectionRva)
+                    + " to " + hex(sizeOfImage),
+                atRelativeAddress(d.rva));
     }
     return {};
 }
@@ -125,65 +143,71 @@ std::uint32_t imageSizeFor(std::span<const std::uint32_t> virtualSizes)
     return alignUp(rvas.back() + virtualSizes.back(), sectionAlignment);
 }
 
-Result<std::vector<std::uint8_t>> writeImage(const ImageDescription& description)
-{
-    const auto& sections = description.sections;
-    std::vector<std::uint32_t> virtualSizes;
-    for (const SectionDescription& s : sections)
-        virtualSizes.push_back(s.virtualSize);
-    const std::uint32_t sizeOfImage = imageSizeFor(virtualSizes);
-    if (auto checked = checkDescription(description, sizeOfImage); !checked)
-        return checked.failure();
+namespace {
 
-    const std::uint32_t sizeOfHeaders = headersSize(sections.size());
+// What the optional header sums up over the sections, and where each section's raw data lies.
+struct SectionTotals {
     std::vector<SectionPlacement> placements;
-    std::uint32_t fileEnd = sizeOfHeaders;
-    std::uint32_t sizeOfCode = 0, sizeOfInitializedData = 0, sizeOfUninitializedData = 0;
-    std::uint32_t baseOfCode = 0, baseOfData = 0;
+    std::uint32_t fileEnd = 0;
+    std::uint32_t sizeOfCode = 0;
+    std::uint32_t sizeOfInitializedData = 0;
+    std::uint32_t sizeOfUninitializedData = 0;
+    std::uint32_t baseOfCode = 0;
+    std::uint32_t baseOfData = 0;
+};
+
+SectionTotals placeSections(const std::vector<SectionDescription>& sections, std::uint32_t sizeOfHeaders)
+{
+    SectionTotals totals;
+    totals.fileEnd = sizeOfHeaders;
     for (const SectionDescription& s : sections) {
         SectionPlacement placement;
         placement.rawSize = alignUp(static_cast<std::uint32_t>(s.contents.size()), fileAlignment);
-        placement.rawOffset = placement.rawSize == 0 ? 0 : fileEnd;
-        fileEnd += placement.rawSize;
-        placements.push_back(placement);
+        placement.rawOffset = placement.rawSize == 0 ? 0 : totals.fileEnd;
+        totals.fileEnd += placement.rawSize;
+        totals.placements.push_back(placement);
         if (s.characteristics & section::cntCode) {
-            sizeOfCode += placement.rawSize;
-            if (baseOfCode == 0)
-                baseOfCode = s.rva;
-        } else if (baseOfData == 0) {
-            baseOfData = s.rva;
+            totals.sizeOfCode += placement.rawSize;
+            if (totals.baseOfCode == 0)
+                totals.baseOfCode = s.rva;
+        } else if (totals.baseOfData == 0) {
+            totals.baseOfData = s.rva;
         }
         if (s.characteristics & section::cntInitializedData)
-            sizeOfInitializedData += placement.rawSize;
+            totals.sizeOfInitializedData += placement.rawSize;
         if (s.characteristics & section::cntUninitializedData)
-            sizeOfUninitializedData += alignUp(s.virtualSize, fileAlignment);
+            totals.sizeOfUninitializedData += alignUp(s.virtualSize, fileAlignment);
     }
+    return totals;
+}
 
-    ByteWriter writer(fileEnd);
-    writeDosHeader(writer);
-
+void writeCoffHeader(ByteWriter& writer, const ImageDescription& description)
+{
     expectAt(writer, peHeaderOffset);
     writer.bytes(signature);
-
     expectAt(writer, coffOffset + coff::Machine);
     writer.u16(coff::machineI386);
-    writer.u16(static_cast<std::uint16_t>(sections.size()));
+    writer.u16(static_cast<std::uint16_t>(description.sections.size()));
     writer.u32(description.timeDateStamp);
     writer.u32(0); // PointerToSymbolTable
     writer.u32(0); // NumberOfSymbols
     writer.u16(static_cast<std::uint16_t>(optional::size));
     writer.u16(description.fileCharacteristics);
+}
 
+void writeOptionalHeader(ByteWriter& writer, const ImageDescription& description, const SectionTotals& totals,
+    std::uint32_t sizeOfImage, std::uint32_t sizeOfHeaders)
+{
     expectAt(writer, optionalOffset + optional::Magic);
     writer.u16(optional::magicPe32);
     writer.u8(description.majorLinkerVersion);
     writer.u8(description.minorLinkerVersion);
-    writer.u32(sizeOfCode);
-    writer.u32(sizeOfInitializedData);
-    writer.u32(sizeOfUninitializedData);
+    writer.u32(totals.sizeOfCode);
+    writer.u32(totals.sizeOfInitializedData);
+    writer.u32(totals.sizeOfUninitializedData);
     writer.u32(description.entryRva);
-    writer.u32(baseOfCode);
-    writer.u32(baseOfData);
+    writer.u32(totals.baseOfCode);
+    writer.u32(totals.baseOfData);
     expectAt(writer, optionalOffset + optional::ImageBase);
     writer.u32(description.imageBase);
     writer.u32(sectionAlignment);
@@ -212,7 +236,10 @@ Result<std::vector<std::uint8_t>> writeImage(const ImageDescription& description
         writer.u32(d.rva);
         writer.u32(d.size);
     }
+}
 
+void writeSectionTable(ByteWriter& writer, const std::vector<SectionDescription>& sections, const SectionTotals& totals)
+{
     expectAt(writer, sectionTableOffset);
     for (std::size_t i = 0; i < sections.size(); ++i) {
         const SectionDescription& s = sections[i];
@@ -220,23 +247,48 @@ Result<std::vector<std::uint8_t>> writeImage(const ImageDescription& description
         writer.zeros(section::nameSize - s.name.size());
         writer.u32(s.virtualSize);
         writer.u32(s.rva);
-        writer.u32(placements[i].rawSize);
-        writer.u32(placements[i].rawOffset);
+        writer.u32(totals.placements[i].rawSize);
+        writer.u32(totals.placements[i].rawOffset);
         writer.u32(0); // PointerToRelocations
         writer.u32(0); // PointerToLinenumbers
         writer.u16(0); // NumberOfRelocations
         writer.u16(0); // NumberOfLinenumbers
         writer.u32(s.characteristics);
     }
-    writer.zeros(sizeOfHeaders - writer.size());
+}
 
+void writeSectionData(ByteWriter& writer, const std::vector<SectionDescription>& sections, const SectionTotals& totals)
+{
     for (std::size_t i = 0; i < sections.size(); ++i) {
-        if (placements[i].rawSize == 0)
+        if (totals.placements[i].rawSize == 0)
             continue;
-        expectAt(writer, placements[i].rawOffset);
+        expectAt(writer, totals.placements[i].rawOffset);
         writer.bytes(sections[i].contents);
         writer.alignTo(fileAlignment);
     }
+}
+
+} // namespace
+
+Result<std::vector<std::uint8_t>> writeImage(const ImageDescription& description)
+{
+    const auto& sections = description.sections;
+    std::vector<std::uint32_t> virtualSizes;
+    for (const SectionDescription& s : sections)
+        virtualSizes.push_back(s.virtualSize);
+    const std::uint32_t sizeOfImage = imageSizeFor(virtualSizes);
+    if (auto checked = checkDescription(description, sizeOfImage); !checked)
+        return checked.failure();
+
+    const std::uint32_t sizeOfHeaders = headersSize(sections.size());
+    const SectionTotals totals = placeSections(sections, sizeOfHeaders);
+    ByteWriter writer(totals.fileEnd);
+    writeDosHeader(writer);
+    writeCoffHeader(writer, description);
+    writeOptionalHeader(writer, description, totals, sizeOfImage, sizeOfHeaders);
+    writeSectionTable(writer, sections, totals);
+    writer.zeros(sizeOfHeaders - writer.size());
+    writeSectionData(writer, sections, totals);
 
     const std::size_t checksumOffset = optionalOffset + optional::CheckSum;
     writer.patchU32(checksumOffset, imageChecksum(writer.data(), checksumOffset));
