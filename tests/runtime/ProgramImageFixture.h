@@ -1,10 +1,13 @@
 #pragma once
 
+#include "frt/image/PeChecksum.h"
 #include "frt/image/PeImage.h"
+#include "frt/image/PeLayout.h"
 #include "frt/startup/ProgramImage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -39,6 +42,28 @@ inline void patch32(std::vector<std::uint8_t>& file, frt::Ref address, std::uint
     std::size_t at = fileOffsetOf(file, address);
     for (int i = 0; i < 4; ++i)
         file.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// Puts the PE checksum right after a change, so that only the change itself can be refused.
+inline void fixChecksum(std::vector<std::uint8_t>& file)
+{
+    namespace pe = frt::pe;
+    std::size_t peOffset = file.at(pe::dos::e_lfanew) | file.at(pe::dos::e_lfanew + 1) << 8
+        | file.at(pe::dos::e_lfanew + 2) << 16 | static_cast<std::size_t>(file.at(pe::dos::e_lfanew + 3)) << 24;
+    std::size_t field = peOffset + pe::signature.size() + pe::coff::size + pe::optional::CheckSum;
+    std::uint32_t sum = pe::imageChecksum(file, field);
+    for (int i = 0; i < 4; ++i)
+        file.at(field + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(sum >> (8 * i));
+}
+
+// Replaces the first occurrence of `from` in the file by `to`, of the same length, and puts the checksum right.
+inline void replaceBytes(std::vector<std::uint8_t>& file, std::string_view from, std::string_view to)
+{
+    auto at = std::search(file.begin(), file.end(), from.begin(), from.end());
+    if (at == file.end() || from.size() != to.size())
+        throw std::runtime_error("no such bytes to replace, or a replacement of another length");
+    std::copy(to.begin(), to.end(), at);
+    fixChecksum(file);
 }
 
 inline frt::LoadedProgram loadOrFail(const std::vector<std::uint8_t>& file, frt::Ref base = 0)

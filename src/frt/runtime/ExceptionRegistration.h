@@ -1,7 +1,7 @@
 #pragma once
 
 #include "frt/memory/Status.h"
-#include "frt/runtime/Invariant.h"
+#include "frt/base/Assert.h"
 
 #include <cstdint>
 #include <exception>
@@ -61,7 +61,7 @@ public:
     {
         if (exited())
             return;
-        FRT_INVARIANT(unwinding(), "a handler returned without passing its exit");
+        FRT_ASSERT(unwinding(), "a handler returned without passing its exit");
         frtExceptHandler(*this);
     }
 

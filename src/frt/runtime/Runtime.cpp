@@ -6,7 +6,7 @@
 #include "frt/runtime/CallRecord.h"
 #include "frt/runtime/ExceptionRegistration.h"
 #include "frt/runtime/Interfaces.h"
-#include "frt/runtime/Invariant.h"
+#include "frt/base/Assert.h"
 #include "frt/runtime/MessageBoxCode.h"
 #include "frt/runtime/RuntimeError.h"
 
@@ -96,7 +96,7 @@ Result<std::unique_ptr<Runtime>> Runtime::create(LoadedProgram program, std::spa
 
 Runtime& Runtime::current()
 {
-    FRT_INVARIANT(currentRuntime, "a service was called while no run time is running");
+    FRT_ASSERT(currentRuntime, "a service was called while no run time is running");
     return *currentRuntime;
 }
 
@@ -157,13 +157,13 @@ void Runtime::reachService(Operation operation) const
 {
     if (!m_running.empty()) {
         std::span<const Operation> declared = m_running.back()->services;
-        FRT_INVARIANT(std::find(declared.begin(), declared.end(), operation) != declared.end(),
+        FRT_ASSERT(std::find(declared.begin(), declared.end(), operation) != declared.end(),
             "a handler called a service that it does not declare");
     }
     auto slot = m_serviceSlots.find(operation);
-    FRT_INVARIANT(slot != m_serviceSlots.end(), "a service was called that the image does not import");
+    FRT_ASSERT(slot != m_serviceSlots.end(), "a service was called that the image does not import");
     Result<std::uint32_t> bound = m_program.memory.read32(slot->second);
-    FRT_INVARIANT(bound && m_program.operationAt(*bound) == operation, "an import slot no longer holds its operation");
+    FRT_ASSERT(bound && m_program.operationAt(*bound) == operation, "an import slot no longer holds its operation");
 }
 
 // Every slot of every event table is 0 or an event entry whose constant turns
@@ -314,9 +314,9 @@ std::uint32_t Runtime::addRef(Ref object)
 std::uint32_t Runtime::release(Ref object)
 {
     std::uint32_t* holds = holdsOf(object);
-    FRT_INVARIANT(holds, "a reference that is no object of the run time was released");
+    FRT_ASSERT(holds, "a reference that is no object of the run time was released");
     // Giving up a hold that was never taken would give up the run time's own.
-    FRT_INVARIANT(*holds > 0, "an object was released more often than it was held");
+    FRT_ASSERT(*holds > 0, "an object was released more often than it was held");
     return 1 + --*holds;
 }
 
@@ -469,32 +469,32 @@ void Runtime::deliverUiEvent(Form& form, std::uint8_t elementIndex, Event event)
 Runtime::Delivery Runtime::raise(Ref instance, std::size_t place, std::uint32_t number)
 {
     Form* form = formAt(instance);
-    FRT_INVARIANT(form && place < form->info->elements.size(), "an event was raised on no element of a form");
+    FRT_ASSERT(form && place < form->info->elements.size(), "an event was raised on no element of a form");
     const ElementInfo& element = form->info->elements[place];
     if (number >= element.eventCount)
         return {};
     // The sink and the event table were written and checked when the form was made.
     Ref sink = instance + element.sinkPosition;
     Result<std::uint32_t> interfaceTable = m_program.memory.read32(sink);
-    FRT_INVARIANT(interfaceTable, "an element's event sink cannot be read");
+    FRT_ASSERT(interfaceTable, "an element's event sink cannot be read");
     Result<std::uint32_t> entry = m_program.memory.read32(*interfaceTable + EventTable::interfaceSlot(number));
-    FRT_INVARIANT(entry, "an event table slot cannot be read");
+    FRT_ASSERT(entry, "an event table slot cannot be read");
     if (*entry == 0)
         return {};
     auto bound = m_entries.find(*entry);
-    FRT_INVARIANT(bound != m_entries.end(), "an event table slot holds an event entry that was not bound");
+    FRT_ASSERT(bound != m_entries.end(), "an event table slot holds an event entry that was not bound");
     return invoke(*bound->second.place, sink - bound->second.constant);
 }
 
 Runtime::Delivery Runtime::callHandledEvent(Ref instance, std::size_t k)
 {
     Form* form = formAt(instance);
-    FRT_INVARIANT(form && k < form->info->handledEvents.size(), "a handled event was called that the form does not list");
+    FRT_ASSERT(form && k < form->info->handledEvents.size(), "a handled event was called that the form does not list");
     // Every entry of the list was decoded and bound when the run time was made.
     Result<Ref> target = decodeJump(m_program.memory, form->info->handledEvents[k]);
-    FRT_INVARIANT(target, "an entry of a list of handled events no longer decodes");
+    FRT_ASSERT(target, "an entry of a list of handled events no longer decodes");
     auto place = std::find_if(m_places.begin(), m_places.end(), [&](const HandlerPlace& p) { return p.start == *target; });
-    FRT_INVARIANT(place != m_places.end(), "an entry of a list of handled events is bound to no handler");
+    FRT_ASSERT(place != m_places.end(), "an entry of a list of handled events is bound to no handler");
     return invoke(*place, instance);
 }
 
@@ -528,7 +528,7 @@ void Runtime::reportFatal(const std::string& message)
 
 void Runtime::enterFrame(ExceptionFrame& frame)
 {
-    FRT_INVARIANT(!m_running.empty(), "a handler registered its clean-up block outside event delivery");
+    FRT_ASSERT(!m_running.empty(), "a handler registered its clean-up block outside event delivery");
     reachService(Operation::frtExceptHandler);
     CallRecording call(m_recorder, operationName(Operation::frtExceptHandler),
         [&] { return std::vector { CallArgument::ofNumber(static_cast<std::int32_t>(frame.descriptor())) }; });

@@ -1,7 +1,7 @@
 #include "frt/runtime/Services.h"
 
 #include "frt/runtime/CallRecord.h"
-#include "frt/runtime/Invariant.h"
+#include "frt/base/Assert.h"
 #include "frt/runtime/Runtime.h"
 
 #include <cstdlib>
@@ -42,7 +42,7 @@ void frtMain(Ref projectHeader)
 Ref frtObjSet(Ref* temporary, Ref reference)
 {
     Runtime& runtime = service(Operation::frtObjSet);
-    FRT_INVARIANT(temporary, "frtObjSet was given no temporary");
+    FRT_ASSERT(temporary, "frtObjSet was given no temporary");
     CallRecording call = recording(runtime, Operation::frtObjSet,
         [&] { return Arguments { CallArgument::ofReference(*temporary).at(temporary), CallArgument::ofReference(reference) }; });
     if (*temporary != 0 && *temporary != reference)
@@ -54,7 +54,7 @@ Ref frtObjSet(Ref* temporary, Ref reference)
 void frtFreeObj(Ref* temporary)
 {
     Runtime& runtime = service(Operation::frtFreeObj);
-    FRT_INVARIANT(temporary, "frtFreeObj was given no temporary");
+    FRT_ASSERT(temporary, "frtFreeObj was given no temporary");
     CallRecording call = recording(
         runtime, Operation::frtFreeObj, [&] { return Arguments { CallArgument::ofReference(*temporary).at(temporary) }; });
     if (*temporary != 0)
@@ -65,7 +65,7 @@ void frtFreeObj(Ref* temporary)
 void frtFreeStr(BSTR* temporary)
 {
     Runtime& runtime = service(Operation::frtFreeStr);
-    FRT_INVARIANT(temporary, "frtFreeStr was given no temporary");
+    FRT_ASSERT(temporary, "frtFreeStr was given no temporary");
     CallRecording call = recording(
         runtime, Operation::frtFreeStr, [&] { return Arguments { CallArgument::ofText(*temporary).at(temporary) }; });
     freeString(*temporary);
@@ -84,7 +84,7 @@ std::int32_t frtStrCmp(const BSTR first, const BSTR second)
 void frtVarDup(Value* destination, const Value* source)
 {
     Runtime& runtime = service(Operation::frtVarDup);
-    FRT_INVARIANT(destination && source, "frtVarDup was given no value");
+    FRT_ASSERT(destination && source, "frtVarDup was given no value");
     CallRecording call = recording(runtime, Operation::frtVarDup, [&] {
         return Arguments { CallArgument::ofValue(*destination).at(destination), CallArgument::ofValue(*source).at(source) };
     });
@@ -94,7 +94,7 @@ void frtVarDup(Value* destination, const Value* source)
 void freeValueList(std::uint32_t count, std::initializer_list<Value*> values)
 {
     Runtime& runtime = service(Operation::frtFreeVarList);
-    FRT_INVARIANT(count == values.size(), "frtFreeVarList's count differs from the values it was given");
+    FRT_ASSERT(count == values.size(), "frtFreeVarList's count differs from the values it was given");
     CallRecording call = recording(runtime, Operation::frtFreeVarList, [&] {
         Arguments arguments { CallArgument::ofNumber(static_cast<std::int32_t>(count)) };
         for (const Value* value : values)
@@ -129,7 +129,7 @@ std::int32_t frtMsgBox(const Value* prompt, std::int32_t buttonsAndIcon, const V
     const Value* context)
 {
     Runtime& runtime = service(Operation::frtMsgBox);
-    FRT_INVARIANT(prompt && title && helpFile && context, "frtMsgBox was given no value");
+    FRT_ASSERT(prompt && title && helpFile && context, "frtMsgBox was given no value");
     CallRecording call = recording(runtime, Operation::frtMsgBox, [&] {
         return Arguments { CallArgument::ofValue(*prompt).at(prompt), CallArgument::ofNumber(buttonsAndIcon),
             CallArgument::ofValue(*title).at(title), CallArgument::ofValue(*helpFile).at(helpFile),
@@ -177,7 +177,7 @@ Status formShow(Ref form, Value modal, Value owner)
 Status textBoxReadText(Ref element, BSTR* text)
 {
     Runtime& runtime = Runtime::current();
-    FRT_INVARIANT(text, "the text read was given no string temporary");
+    FRT_ASSERT(text, "the text read was given no string temporary");
     CallRecording call = recording(runtime, "TextBox.ReadText",
         [&] { return Arguments { CallArgument::ofReference(element), CallArgument::ofText(*text).at(text) }; });
     Status status = runtime.readText(element, text);
