@@ -128,8 +128,8 @@ std::span<const NativeProcedure> nativeProcedures()
 {
     using procedures::all;
     static const NativeProcedure table[] = {
-        { all[0].name, cmdOK_Click, all[0].services },
-        { all[1].name, Form_Load, all[1].services },
+        { all[0].name, cmdOK_Click, all[0].services, procedures::cmdOK_ClickDescriptor },
+        { all[1].name, Form_Load, all[1].services, procedures::Form_LoadDescriptor },
     };
     static_assert(std::size(all) == 2 && all[0].name == procedures::cmdOK_Click && all[1].name == procedures::Form_Load);
     return table;

@@ -3,6 +3,7 @@
 #include "frt/memory/Operations.h"
 #include "frt/memory/Status.h"
 
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -20,6 +21,8 @@ struct NativeProcedure {
     std::string_view name;
     NativeHandler function;
     std::span<const Operation> services {};
+    // The clean-up descriptor it registers with, checked against its place at load; none: checked when it registers.
+    std::optional<std::uint32_t> descriptor {};
 };
 
 } // namespace frt

@@ -124,12 +124,33 @@ Result<void> Runtime::bindHandlers(std::span<const NativeProcedure> procedures)
             for (const HandlerPlace& place : m_places)
                 if (place.start == entry->target || place.name == name)
                     return fail("handler place of " + name + " bound twice", entry->target);
-            m_places.push_back(HandlerPlace { name, native->function, native->services, entry->target, 0 });
+            m_places.push_back(HandlerPlace { name, native->function, native->services, native->descriptor, entry->target, 0 });
         }
     }
     std::sort(m_places.begin(), m_places.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
     for (std::size_t i = 0; i < m_places.size(); ++i)
         m_places[i].end = i + 1 < m_places.size() ? m_places[i + 1].start : project.codeEnd;
+    for (const HandlerPlace& place : m_places)
+        if (place.descriptor)
+            if (auto inside = checkDescriptor(place, *place.descriptor); !inside)
+                return inside.failure();
+    return {};
+}
+
+// A handler's clean-up descriptor names its exit and its clean-up block,
+// both inside the handler's own place.
+Result<void> Runtime::checkDescriptor(const HandlerPlace& place, std::uint32_t descriptor) const
+{
+    Ref at = m_program.codeSection + descriptor * CleanupDescriptor::size;
+    Result<std::uint32_t> exit = m_program.memory.read32(at + CleanupDescriptor::exit);
+    Result<std::uint32_t> cleanup = m_program.memory.read32(at + CleanupDescriptor::cleanupBlock);
+    auto inside = [&](const Result<std::uint32_t>& address) {
+        return address && *address >= place.start && *address < place.end;
+    };
+    if (!inside(exit) || !inside(cleanup))
+        return fail("clean-up descriptor " + std::to_string(descriptor) + " at " + hex(at)
+                + " names places outside the handler " + place.name + " (" + hex(place.start) + " to " + hex(place.end) + ")",
+            atAddress(at));
     return {};
 }
 
@@ -533,15 +554,10 @@ void Runtime::enterFrame(ExceptionFrame& frame)
     CallRecording call(m_recorder, operationName(Operation::frtExceptHandler),
         [&] { return std::vector { CallArgument::ofNumber(static_cast<std::int32_t>(frame.descriptor())) }; });
     const HandlerPlace& place = *m_running.back();
-    Ref descriptor = m_program.codeSection + frame.descriptor() * CleanupDescriptor::size;
-    Result<std::uint32_t> exit = m_program.memory.read32(descriptor + CleanupDescriptor::exit);
-    Result<std::uint32_t> cleanup = m_program.memory.read32(descriptor + CleanupDescriptor::cleanupBlock);
-    auto inside = [&](const Result<std::uint32_t>& address) {
-        return address && *address >= place.start && *address < place.end;
-    };
-    if (!inside(exit) || !inside(cleanup))
-        throw RuntimeError(statusUnexpected, descriptor, {}, 0,
-            "clean-up descriptor at " + hex(descriptor) + " names places outside the handler " + place.name);
+    FRT_ASSERT(!place.descriptor || *place.descriptor == frame.descriptor(),
+        "a handler registered another clean-up descriptor than it declares");
+    if (auto inside = checkDescriptor(place, frame.descriptor()); !inside)
+        throw RuntimeError(statusUnexpected, static_cast<Ref>(inside.error().offset), {}, 0, inside.error().what);
     m_frames.push_back(&frame);
 }
 

@@ -113,6 +113,7 @@ private:
         std::string name;
         NativeHandler function = nullptr;
         std::span<const Operation> services;
+        std::optional<std::uint32_t> descriptor;
         Ref start = 0;
         Ref end = 0;
     };
@@ -126,6 +127,7 @@ private:
     Result<void> bindHandlers(std::span<const NativeProcedure> procedures);
     Result<void> checkEventTables();
     Result<void> checkServiceImports();
+    Result<void> checkDescriptor(const HandlerPlace& place, std::uint32_t descriptor) const;
     Form& instantiate(std::size_t objectIndex);
     Form* formAt(Ref instance) const;
     Element* elementAt(Ref element) const;

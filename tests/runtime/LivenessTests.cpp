@@ -1,0 +1,213 @@
+// The program is what its image says: one value changed in a copy of the
+// real image changes what the windows show or which code an event runs, or
+// the image is refused with its own message.
+#include "frt/events/EventNumbers.h"
+#include "frt/image/PeImage.h"
+#include "frt/records/RecordLayout.h"
+#include "runtime/RuntimeFixture.h"
+
+#include <functional>
+
+using namespace frt;
+using testing_support::fileOffsetOf;
+using testing_support::fixChecksum;
+using testing_support::patch32;
+using testing_support::programImage;
+
+namespace {
+
+using File = std::vector<std::uint8_t>;
+
+const LoadedProgram& intact()
+{
+    static const LoadedProgram program = testing_support::loadOrFail(programImage());
+    return program;
+}
+
+const FormInfo& passwordWindowInfo()
+{
+    return intact().project.forms[0];
+}
+
+// Replaces `from` by `to` inside the password window's stream.
+void replaceInStream(File& file, const std::vector<std::uint8_t>& from, const std::vector<std::uint8_t>& to)
+{
+    auto begin = file.begin() + static_cast<std::ptrdiff_t>(fileOffsetOf(file, passwordWindowInfo().stream));
+    auto end = begin + passwordWindowInfo().streamSize;
+    auto at = std::search(begin, end, from.begin(), from.end());
+    ASSERT_NE(at, end) << "the stream holds no such bytes";
+    std::copy(to.begin(), to.end(), at);
+}
+
+std::vector<std::uint8_t> bytesOf(std::string_view text)
+{
+    return { text.begin(), text.end() };
+}
+
+std::vector<std::uint8_t> words16(std::initializer_list<std::uint16_t> values)
+{
+    std::vector<std::uint8_t> bytes;
+    for (std::uint16_t value : values) {
+        bytes.push_back(static_cast<std::uint8_t>(value));
+        bytes.push_back(static_cast<std::uint8_t>(value >> 8));
+    }
+    return bytes;
+}
+
+// Moves the base relocation entry of the word at `from` to the word at `to`, in the same page.
+void moveRelocation(File& file, Ref from, Ref to)
+{
+    auto image = pe::PeImage::parse(file);
+    ASSERT_TRUE(image);
+    pe::DataDirectory relocations = image->directory(pe::directory::BaseRelocation);
+    std::size_t at = fileOffsetOf(file, image->imageBase() + relocations.rva);
+    std::size_t end = at + relocations.size;
+    std::uint32_t fromRva = from - image->imageBase(), toRva = to - image->imageBase();
+    auto u32 = [&](std::size_t offset) {
+        return std::uint32_t(file[offset]) | std::uint32_t(file[offset + 1]) << 8 | std::uint32_t(file[offset + 2]) << 16
+            | std::uint32_t(file[offset + 3]) << 24;
+    };
+    while (at + 8 <= end) {
+        std::uint32_t page = u32(at), size = u32(at + 4);
+        ASSERT_GE(size, 8u);
+        for (std::size_t entry = at + 8; entry + 2 <= at + size; entry += 2) {
+            std::uint16_t word = static_cast<std::uint16_t>(file[entry] | file[entry + 1] << 8);
+            if (word >> 12 == 3 && page + (word & 0xFFF) == fromRva) {
+                ASSERT_EQ(toRva & ~0xFFFu, page) << "the new place lies in another page";
+                word = static_cast<std::uint16_t>(3 << 12 | (toRva - page));
+                file[entry] = static_cast<std::uint8_t>(word);
+                file[entry + 1] = static_cast<std::uint8_t>(word >> 8);
+                return;
+            }
+        }
+        at += size;
+    }
+    FAIL() << "no relocation entry for " << hex(from);
+}
+
+Ref addressOfText(const File& file, std::string_view text)
+{
+    auto at = std::search(file.begin(), file.end(), text.begin(), text.end());
+    auto image = pe::PeImage::parse(file);
+    std::size_t offset = static_cast<std::size_t>(at - file.begin());
+    for (const pe::Section& section : image->sections())
+        if (offset >= section.rawOffset && offset < section.rawOffset + section.rawSize)
+            return image->imageBase() + section.rva + static_cast<Ref>(offset - section.rawOffset);
+    throw std::runtime_error("no such text in the image");
+}
+
+std::vector<std::uint8_t> words32(std::initializer_list<std::uint32_t> values)
+{
+    std::vector<std::uint8_t> bytes;
+    for (std::uint32_t value : values)
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    return bytes;
+}
+
+class Liveness;
+
+// One value changed, and what the running program shows of it.
+struct Change {
+    const char* name;
+    std::function<void(File&)> change;
+    std::function<std::string(Liveness&)> observe;
+    std::string expected;
+};
+
+void PrintTo(const Change& change, std::ostream* out)
+{
+    *out << change.name;
+}
+
+class Liveness : public testing_support::RuntimeFixture, public ::testing::WithParamInterface<Change> {
+public:
+    const Element& child(std::string_view name)
+    {
+        for (const Element& element : passwordWindow->description().children)
+            if (element.name == name)
+                return element;
+        throw std::runtime_error("no element " + std::string(name));
+    }
+
+    std::string boxes()
+    {
+        std::string seen = std::to_string(ui.messageBoxes.size()) + " boxes";
+        for (const auto& box : ui.messageBoxes)
+            seen += ", " + std::string(box.prompt.begin(), box.prompt.end());
+        return seen;
+    }
+};
+
+TEST_P(Liveness, TheProgramFollowsItsImage)
+{
+    File file = programImage();
+    GetParam().change(file);
+    fixChecksum(file);
+    Result<LoadedProgram> program = loadProgram(file);
+    ASSERT_TRUE(program) << program.error().message();
+    auto created = Runtime::create(std::move(*program), zudezuz::nativeProcedures(), ui);
+    std::string seen;
+    if (!created) {
+        seen = "refused: " + created.error().message();
+        EXPECT_TRUE(ui.windows.empty());
+    } else {
+        runtime = std::move(*created);
+        runStartUp();
+        seen = GetParam().observe(*this);
+    }
+    EXPECT_NE(seen.find(GetParam().expected), std::string::npos) << "seen: " << seen;
+}
+
+const Ref buttonTable = passwordWindowInfo().elements[1].eventTable;
+const Ref clickSlot = buttonTable + records::EventTable::slot(*eventNumber(ElementKind::Button, Event::Click));
+const Ref gotFocusSlot = buttonTable + records::EventTable::slot(*eventNumber(ElementKind::Button, Event::GotFocus));
+
+INSTANTIATE_TEST_SUITE_P(Changes, Liveness,
+    ::testing::Values(
+        Change { "buttonCaption", [](File& file) { replaceInStream(file, bytesOf("check it"), bytesOf("check us")); },
+            [](Liveness& running) { return *running.child("cmdOK").get<std::string>(ButtonProperty::Caption); }, "check us" },
+        Change { "windowBackColour",
+            [](File& file) {
+                replaceInStream(file, { FormProperty::BackColour, 0xFF, 0xC0, 0x80, 0x00 },
+                    { FormProperty::BackColour, 0x33, 0x22, 0x11, 0x00 });
+            },
+            [](Liveness& running) { return hex(running.passwordWindow->description().form.get<Colour>(FormProperty::BackColour)->value); },
+            "0x112233" },
+        Change { "buttonPlace",
+            [](File& file) { replaceInStream(file, words16({ 240, 600, 4215, 375 }), words16({ 480, 630, 4000, 360 })); },
+            [](Liveness& running) {
+                const Rect16& place = *running.child("cmdOK").get<Rect16>(ButtonProperty::Place);
+                return std::to_string(place.left) + " " + std::to_string(place.top) + " " + std::to_string(place.width) + " "
+                    + std::to_string(place.height);
+            },
+            "480 630 4000 360" },
+        // The click's event entry moved to the slot of another event of the
+        // button: the click runs nothing, the other event runs the check.
+        Change { "clickEntryMovedToGotFocus",
+            [](File& file) {
+                patch32(file, gotFocusSlot, *intact().memory.read32(clickSlot));
+                patch32(file, clickSlot, 0);
+                moveRelocation(file, clickSlot, gotFocusSlot);
+            },
+            [](Liveness& running) {
+                running.click();
+                std::string seen = "after the click: " + running.boxes();
+                running.passwordWindow->raise(Liveness::cmdOK, Event::GotFocus);
+                return seen + "; after the focus: " + running.boxes();
+            },
+            "after the click: 0 boxes; after the focus: 1 boxes, Incorrect password" },
+        // The two names of the method-name table swapped: each handler would run
+        // at the other's place, whose clean-up descriptor is not its own.
+        Change { "methodNamesSwapped",
+            [](File& file) {
+                std::vector<std::uint8_t> table = words32({ addressOfText(file, std::string_view("cmdOK_Click\0", 12)),
+                    addressOfText(file, std::string_view("Form_Load\0", 10)) });
+                auto at = std::search(file.begin(), file.end(), table.begin(), table.end());
+                ASSERT_NE(at, file.end()) << "no method-name table";
+                std::rotate(at, at + 4, at + 8);
+            },
+            [](Liveness&) { return std::string("started"); }, "refused: clean-up descriptor 1" }),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+} // namespace
