@@ -9,6 +9,7 @@
 
 using namespace frt;
 using namespace frt::records;
+using testing_support::intact;
 using testing_support::patch32;
 using testing_support::programImage;
 
@@ -16,12 +17,6 @@ namespace {
 
 using File = std::vector<std::uint8_t>;
 
-// Where things lie in the intact image, to aim each fault.
-const LoadedProgram& intact()
-{
-    static const LoadedProgram program = testing_support::loadOrFail(programImage());
-    return program;
-}
 
 std::uint32_t wordAt(Ref address)
 {

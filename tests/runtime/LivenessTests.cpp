@@ -10,6 +10,7 @@
 
 using namespace frt;
 using testing_support::fileOffsetOf;
+using testing_support::intact;
 using testing_support::fixChecksum;
 using testing_support::patch32;
 using testing_support::programImage;
@@ -18,11 +19,6 @@ namespace {
 
 using File = std::vector<std::uint8_t>;
 
-const LoadedProgram& intact()
-{
-    static const LoadedProgram program = testing_support::loadOrFail(programImage());
-    return program;
-}
 
 const FormInfo& passwordWindowInfo()
 {

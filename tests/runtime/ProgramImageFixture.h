@@ -74,4 +74,11 @@ inline frt::LoadedProgram loadOrFail(const std::vector<std::uint8_t>& file, frt:
     return std::move(*program);
 }
 
+// The program image as the build wrote it, loaded once: where things lie, to aim each change.
+inline const frt::LoadedProgram& intact()
+{
+    static const frt::LoadedProgram program = loadOrFail(programImage());
+    return program;
+}
+
 } // namespace testing_support
