@@ -17,7 +17,6 @@ namespace FileHeader = frt::BitmapFileHeader;
 namespace InfoHeader = frt::BitmapInfoHeader;
 
 // The info header follows the file header; the pixels follow both.
-inline constexpr std::size_t infoHeaderAt = FileHeader::size;
 inline constexpr std::size_t headersSize = FileHeader::size + InfoHeader::headerSize;
 
 inline constexpr std::size_t rowBytes = pictureWidth * 3;
@@ -25,48 +24,22 @@ static_assert(rowBytes % 4 == 0, "the rows need no fill bytes");
 inline constexpr std::size_t pixelBytes = rowBytes * pictureHeight;
 static_assert(headersSize + pixelBytes == pictureFileSize);
 
-// Each field is written at the offset its name gives; the checks keep the
-// writing order and the layout from drifting apart.
 void writeHeaders(frt::ByteWriter& out)
 {
-    auto at = [&out](std::size_t offset) {
-        if (out.size() != offset)
-            throw std::logic_error("BMP header field written out of place");
-    };
-    auto info = [&at](std::size_t field) { at(infoHeaderAt + field); };
-    at(FileHeader::type);
-    out.u16(FileHeader::magic);
-    at(FileHeader::fileSize);
-    out.u32(pictureFileSize);
-    at(FileHeader::reserved1);
-    out.u16(0);
-    at(FileHeader::reserved2);
-    out.u16(0);
-    at(FileHeader::pixelOffset);
-    out.u32(headersSize);
-    info(InfoHeader::size);
-    out.u32(InfoHeader::headerSize);
-    info(InfoHeader::width);
-    out.i32(pictureWidth);
-    info(InfoHeader::height);
-    out.i32(pictureHeight); // positive: bottom-up rows
-    info(InfoHeader::planes);
-    out.u16(1);
-    info(InfoHeader::bitCount);
-    out.u16(24);
-    info(InfoHeader::compression);
-    out.u32(InfoHeader::uncompressed);
-    info(InfoHeader::sizeImage);
-    out.u32(static_cast<std::uint32_t>(pixelBytes));
-    info(InfoHeader::xPelsPerMeter);
-    out.u32(0);
-    info(InfoHeader::yPelsPerMeter);
-    out.u32(0);
-    info(InfoHeader::colorsUsed);
-    out.u32(0);
-    info(InfoHeader::colorsImportant);
-    out.u32(0);
-    at(headersSize);
+    frt::writeRecord(out, FileHeader::Fields {
+        .type = FileHeader::magic,
+        .fileSize = pictureFileSize,
+        .pixelOffset = headersSize,
+    });
+    frt::writeRecord(out, InfoHeader::Fields {
+        .size = InfoHeader::headerSize,
+        .width = pictureWidth,
+        .height = pictureHeight, // positive: bottom-up rows
+        .planes = 1,
+        .bitCount = 24,
+        .compression = InfoHeader::uncompressed,
+        .sizeImage = static_cast<std::uint32_t>(pixelBytes),
+    });
 }
 
 // ---- The scene: an evening lake under mountains, a low sun, a pine shore. ----

@@ -63,7 +63,9 @@ public:
         if (m_error)
             return;
         if (position > m_bytes.size()) {
-            setError("position past the end of the input", m_base + m_bytes.size());
+            setError("position " + std::to_string(m_base + position) + " lies past the end of the input at "
+                    + std::to_string(m_base + m_bytes.size()),
+                m_base + m_bytes.size());
             return;
         }
         m_position = position;

@@ -1,6 +1,5 @@
 #include "frt/resources/IconImage.h"
 
-#include "frt/base/Assert.h"
 #include "frt/base/ByteWriter.h"
 
 #include <array>
@@ -102,18 +101,16 @@ Result<std::vector<std::uint8_t>> encodeIconImage(const IconImage& image)
     const IconImageParts parts
         = iconImageParts(image.width, image.height, image.bitCount, static_cast<std::uint32_t>(palette.size()));
     ByteWriter out(parts.end);
-    out.u32(BitmapInfoHeader::headerSize);
-    out.i32(image.width);
-    out.i32(image.height * 2);
-    out.u16(1);
-    out.u16(static_cast<std::uint16_t>(image.bitCount));
-    out.u32(BitmapInfoHeader::uncompressed);
-    out.u32(static_cast<std::uint32_t>(parts.end - parts.colourBitmap));
-    out.u32(0); // biXPelsPerMeter
-    out.u32(0); // biYPelsPerMeter
-    out.u32(0); // biClrUsed: the full table of the bit count
-    out.u32(0); // biClrImportant
-    FRT_ASSERT(out.size() == IconImageLayout::colourTable, "icon image: the header is not its laid-out size");
+    writeRecord(out, BitmapInfoHeader::Fields {
+        .size = BitmapInfoHeader::headerSize,
+        .width = image.width,
+        .height = image.height * 2, // the colour bitmap and the mask
+        .planes = 1,
+        .bitCount = static_cast<std::uint16_t>(image.bitCount),
+        .compression = BitmapInfoHeader::uncompressed,
+        .sizeImage = static_cast<std::uint32_t>(parts.end - parts.colourBitmap),
+        // colorsUsed 0: the full table of the bit count
+    });
     for (const PaletteColour& colour : palette) {
         out.u8(colour.blue);
         out.u8(colour.green);
@@ -131,16 +128,16 @@ Result<IconImageHeader> readIconImageHeader(Bytes bytes, Position base)
 {
     namespace L = BitmapInfoHeader;
     ByteReader in(bytes, base);
-    std::uint32_t size = in.u32();
-    std::int32_t width = in.i32();
-    std::int32_t doubledHeight = in.i32();
-    std::uint16_t planes = in.u16();
-    std::uint16_t bitCount = in.u16();
-    std::uint32_t compression = in.u32();
-    in.seek(L::colorsUsed);
-    std::uint32_t coloursUsed = in.u32();
+    const auto fields = readRecord<L::Fields>(in);
     if (!in.ok())
-        return Failure { *in.error() };
+        return in.status().failure();
+    const std::uint32_t size = fields.size;
+    const std::int32_t width = fields.width;
+    const std::int32_t doubledHeight = fields.height;
+    const std::uint16_t planes = fields.planes;
+    const std::uint16_t bitCount = fields.bitCount;
+    const std::uint32_t compression = fields.compression;
+    const std::uint32_t coloursUsed = fields.colorsUsed;
     if (size != L::headerSize)
         return fail("icon image: biSize is " + std::to_string(size) + ", expected " + std::to_string(L::headerSize), in.at(L::size));
     if (width < 1 || width > maximumIconSide)
