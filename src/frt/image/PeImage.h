@@ -20,6 +20,7 @@ struct Section {
     std::uint32_t rawOffset = 0;
     std::uint32_t rawSize = 0;
     std::uint32_t characteristics = 0;
+    std::uint32_t headerOffset = 0; // the file offset of its section header
 
     // The bytes the section takes in memory: its virtual size, or its raw
     // size where the virtual size is 0.
@@ -89,6 +90,7 @@ public:
     Result<std::string_view> stringAt(std::uint32_t rva) const;
 
 private:
+    class Parser;
     PeImage() = default;
 
     // The file bytes from `rva` to the end of the file data that holds it,
@@ -98,6 +100,8 @@ private:
         std::uint64_t fileOffset = 0;
     };
     Located locate(std::uint32_t rva) const;
+    Result<void> readThunks(const std::string& dll, std::uint32_t namesTable, std::uint32_t addressTable,
+        std::vector<Import>& imports) const;
 
     Bytes m_file;
     std::uint32_t m_imageBase = 0;

@@ -108,6 +108,11 @@ Result<ResourceReader::Data> ResourceReader::find(std::uint16_t type, std::uint1
     if (!dataEntry)
         return dataEntry.failure();
     ByteReader in(*directory, atRelativeAddress(m_directoryRva));
+    // The language is the first id entry's, behind the table's named entries.
+    in.seek(*languageTable);
+    const auto table = readRecord<L::DirectoryTable>(in);
+    in.skip(table.namedEntries * L::entrySize);
+    const auto language = static_cast<std::uint16_t>(readRecord<L::DirectoryEntry>(in).name);
     in.seek(*dataEntry);
     const auto entry = readRecord<L::DataEntry>(in);
     if (!in.ok())
@@ -118,7 +123,8 @@ Result<ResourceReader::Data> ResourceReader::find(std::uint16_t type, std::uint1
     Result<Bytes> data = m_bytesAt(entry.offsetToData, entry.size);
     if (!data)
         return data.failure();
-    return Data { *data, entry.offsetToData };
+    return Data { *data, entry.offsetToData, language, entry.codePage,
+        m_directoryRva + static_cast<std::uint32_t>(*dataEntry + fieldOffset(&L::DataEntry::codePage)) };
 }
 
 Result<DecodedIcon> decodeIconImage(Bytes image, Position base)

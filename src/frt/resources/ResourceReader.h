@@ -29,6 +29,9 @@ public:
     struct Data {
         Bytes bytes;
         std::uint32_t rva = 0;
+        std::uint16_t language = 0; // the language entry's id
+        std::uint32_t codePage = 0; // the data entry's CodePage
+        std::uint32_t codePageRva = 0; // where the data entry's CodePage lies
     };
 
     // The data of resource (type, name) in its first language. Names are

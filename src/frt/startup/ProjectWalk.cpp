@@ -1,12 +1,8 @@
 #include "frt/startup/ProjectWalk.h"
 
-#include "frt/events/EventNumbers.h"
-#include "frt/form/PropertyTables.h"
-#include "frt/records/RecordLayout.h"
-#include "frt/startup/RecordReader.h"
+#include "frt/startup/WalkSteps.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace frt {
 
@@ -14,356 +10,352 @@ using namespace records;
 
 namespace {
 
-constexpr std::uint32_t maximumForms = 64;
-constexpr std::uint32_t maximumElements = 256;
-constexpr std::uint32_t maximumProcedures = 1024;
-constexpr ElementKind knownKinds[] = { ElementKind::TextBox, ElementKind::Button, ElementKind::Form, ElementKind::MenuItem };
-
-std::optional<ElementKind> kindOfClass(const Guid& identifier)
+std::string bytesText(Bytes bytes)
 {
-    for (ElementKind kind : knownKinds)
-        if (elementClassIdentifier(kind) == identifier)
-            return kind;
-    return std::nullopt;
+    std::string text;
+    for (std::uint8_t byte : bytes)
+        text += (text.empty() ? "" : " ") + hex(byte, 2).substr(2);
+    return text;
 }
 
-class Walk {
+// The project header, the registration record, the forms table, the
+// project information, the object table and the object descriptors.
+class ProjectLevel {
 public:
-    Walk(const AddressSpace& memory)
-        : m_memory(memory)
-    {
-    }
-
-    Result<Project> run(Ref projectHeader)
+    ProjectLevel(RecordWalk& walk, Ref projectHeader)
+        : m_walk(walk)
     {
         m_project.projectHeader = projectHeader;
+    }
+
+    Result<Project> run()
+    {
         if (auto done = readProjectHeader(); !done)
             return done.failure();
+        if (auto done = readRegistration(); !done)
+            return done.failure();
+        if (auto done = readFormsTable(); !done)
+            return done.failure();
         if (auto done = readProjectInformation(); !done)
+            return done.failure();
+        if (auto done = readObjectTable(); !done)
             return done.failure();
         for (std::uint32_t form = 0; form < m_project.forms.size(); ++form) {
             if (auto done = readObjectDescriptor(form); !done)
                 return done.failure();
-            if (auto done = readObjectRecord(form); !done)
+            if (auto done = walk::walkFormRecords(m_walk, m_places, m_project, form); !done)
                 return done.failure();
         }
-        if (auto done = readClassReferences(); !done)
+        if (auto done = walk::walkRuntimeRecords(m_walk, m_places, m_project); !done)
+            return done.failure();
+        if (auto done = walk::walkCleanupDescriptors(m_walk, m_project); !done)
             return done.failure();
         return std::move(m_project);
     }
 
 private:
-    Result<std::string> text(Ref address, const std::string& what)
-    {
-        Result<std::string> value = m_memory.readText(address);
-        if (!value)
-            return fail(what + ": " + value.error().what, value.error().offset);
-        return value;
-    }
-
-    // The element kind whose class identifier stands at `address`.
-    Result<ElementKind> classKind(Ref address, const std::string& what)
-    {
-        RecordReader identifier(m_memory, address, Guid::size, what + ": class identifier");
-        std::optional<ElementKind> kind = kindOfClass(identifier.guid(0));
-        if (!identifier.ok())
-            return identifier.status().failure();
-        if (!kind)
-            return fail(what + ": unknown element class identifier", address);
-        return *kind;
-    }
-
     Result<void> readProjectHeader()
     {
-        Ref at = m_project.projectHeader;
-        RecordReader header(m_memory, at, ProjectHeader::size, "project header");
-        Bytes magic = header.bytes(ProjectHeader::magic, 4);
-        if (header.ok() && !std::equal(magic.begin(), magic.end(), std::begin(ProjectHeader::magicBytes)))
-            header.failAt(ProjectHeader::magic, "bad magic");
+        const Ref at = m_project.projectHeader;
+        RecordReader header = m_walk.record(at, ProjectHeader::size, "project header");
+        Bytes magic = header.bytes(ProjectHeader::magic, sizeof ProjectHeader::magicBytes);
+        if (header.ok() && !std::ranges::equal(magic, ProjectHeader::magicBytes))
+            header.failAt(ProjectHeader::magic,
+                "magic is " + bytesText(magic) + ", expected " + bytesText(ProjectHeader::magicBytes));
+        header.expect(ProjectHeader::buildNumber);
+        expectLibraryName(header, ProjectHeader::languageLibrary, ProjectHeader::languageLibraryName);
+        expectLibraryName(header, ProjectHeader::secondLanguageLibrary, ProjectHeader::secondLanguageLibraryName);
+        header.expect(ProjectHeader::revision);
+        header.expect(ProjectHeader::locale);
+        header.expect(ProjectHeader::secondLocale);
         header.expect(ProjectHeader::startupProcedure);
-        header.expect(ProjectHeader::externalCount);
+        m_project.projectInformation = header.reference(ProjectHeader::projectInformation);
+        m_places.elementKindFlags = header.u32(ProjectHeader::elementKindFlags);
+        header.expect(ProjectHeader::elementKindFlags2);
+        header.expect(ProjectHeader::threadingFlags);
         header.expect(ProjectHeader::threadCount);
-        std::uint32_t formCount = header.u16(ProjectHeader::formCount);
-        if (header.ok() && (formCount == 0 || formCount > maximumForms))
-            header.failAt(ProjectHeader::formCount, "form count " + std::to_string(formCount) + " out of range");
-        m_elementKindFlags = header.u32(ProjectHeader::elementKindFlags);
-        m_project.projectInformation = header.u32(ProjectHeader::projectInformation);
-        Ref formsTable = header.u32(ProjectHeader::formsTable);
+        const std::uint32_t formCount = header.u16(ProjectHeader::formCount);
+        if (header.ok() && (formCount == 0 || formCount > walk::maximumForms))
+            header.failAt(ProjectHeader::formCount,
+                "form count is " + std::to_string(formCount) + ", expected 1 to " + std::to_string(walk::maximumForms));
+        header.expect(ProjectHeader::externalCount);
+        header.expect(ProjectHeader::count);
+        m_formsTable = header.reference(ProjectHeader::formsTable);
+        header.expectReference(ProjectHeader::externalTable, at, "the external table (the header itself, as there is none)");
+        m_registration = header.reference(ProjectHeader::registration);
         std::uint32_t offsets[ProjectHeader::stringCount];
-        for (int i = 0; i < ProjectHeader::stringCount; ++i)
-            offsets[i] = header.u32(ProjectHeader::stringOffsets + 4 * static_cast<std::uint32_t>(i));
-        if (header.ok() && offsets[0] != ProjectHeader::strings)
-            header.failAt(ProjectHeader::stringOffsets, "first string does not follow the header");
+        for (std::uint32_t i = 0; i < ProjectHeader::stringCount; ++i)
+            offsets[i] = header.u32(ProjectHeader::stringOffsets + referenceSize * i);
+        header.expect(ProjectHeader::stringOffsets, offsets[0], ProjectHeader::strings, "offset of the first string");
         if (!header.ok())
-            return header.status().failure();
+            return header.status();
 
         std::string strings[ProjectHeader::stringCount];
-        for (int i = 0; i < ProjectHeader::stringCount; ++i) {
-            Result<std::string> value = text(at + offsets[i], "project header string " + std::to_string(i + 1));
+        for (std::uint32_t i = 0; i < ProjectHeader::stringCount; ++i) {
+            const Ref field = at + ProjectHeader::stringOffsets + referenceSize * i;
+            const std::string what = "project header string " + std::to_string(i + 1);
+            if (i > 0 && offsets[i] != offsets[i - 1] + strings[i - 1].size() + 1)
+                return fail(what + ": offset is " + hex(offsets[i]) + ", expected "
+                        + hex(offsets[i - 1] + strings[i - 1].size() + 1) + " (right behind string " + std::to_string(i) + ")",
+                    atAddress(field));
+            Result<std::string> value = m_walk.text(at + offsets[i], what);
             if (!value)
                 return value.failure();
             strings[i] = std::move(*value);
-            if (i + 1 < ProjectHeader::stringCount && offsets[i + 1] != offsets[i] + strings[i].size() + 1)
-                return fail("project header: string " + std::to_string(i + 2) + " does not follow string "
-                        + std::to_string(i + 1),
-                    at + ProjectHeader::stringOffsets + 4 * static_cast<std::uint32_t>(i + 1));
         }
+        if (!strings[ProjectHeader::emptyStringIndex].empty())
+            return fail("project header string " + std::to_string(ProjectHeader::emptyStringIndex + 1) + " is \""
+                    + strings[ProjectHeader::emptyStringIndex] + "\", expected the empty string",
+                atAddress(at + offsets[ProjectHeader::emptyStringIndex]));
         m_project.executableName = strings[0];
         m_project.programTitle = strings[1];
         m_project.projectName = strings[3];
-
         m_project.forms.resize(formCount);
-        for (std::uint32_t form = 0; form < formCount; ++form) {
-            RecordReader entry(m_memory, formsTable + form * FormsTableEntry::size, FormsTableEntry::size,
-                "forms table entry " + std::to_string(form));
+        return {};
+    }
+
+    // A 14-byte field: the name, then zero bytes.
+    static void expectLibraryName(RecordReader& header, std::uint32_t offset, std::string_view name)
+    {
+        Bytes field = header.bytes(offset, ProjectHeader::languageLibrarySize);
+        for (std::uint32_t i = 0; header.ok() && i < field.size(); ++i) {
+            const std::uint8_t expected = i < name.size() ? static_cast<std::uint8_t>(name[i]) : 0;
+            if (field[i] != expected)
+                header.failAt(offset + i, "language library name \"" + std::string(name) + "\": byte " + std::to_string(i)
+                        + " is " + hex(field[i], 2) + ", expected " + hex(expected, 2));
+        }
+    }
+
+    Result<void> readRegistration()
+    {
+        RecordReader record = m_walk.record(m_registration, RegistrationRecord::size, "registration record");
+        record.expect(RegistrationRecord::first);
+        record.expect(RegistrationRecord::projectNameOffset);
+        record.expect(RegistrationRecord::emptyStringOffset);
+        record.expect(RegistrationRecord::furtherStringOffset);
+        record.expect(RegistrationRecord::locale);
+        record.expect(RegistrationRecord::reserved);
+        record.expect(RegistrationRecord::majorVersion);
+        record.expect(RegistrationRecord::minorVersion);
+        record.expect(RegistrationRecord::emptyString, record.u8(RegistrationRecord::emptyString), 0, "empty string");
+        if (!record.ok())
+            return record.status();
+        Result<std::string> name = m_walk.text(m_registration + RegistrationRecord::projectName, "registration record: project's name");
+        if (!name)
+            return name.failure();
+        if (*name != m_project.projectName || name->size() >= RegistrationRecord::emptyString - RegistrationRecord::projectName)
+            return fail("registration record: project's name is \"" + *name + "\", expected \"" + m_project.projectName
+                    + "\" (the project header's fourth string) ending before offset " + hex(RegistrationRecord::emptyString),
+                atAddress(m_registration + RegistrationRecord::projectName));
+        return {};
+    }
+
+    Result<void> readFormsTable()
+    {
+        for (std::uint32_t form = 0; form < m_project.forms.size(); ++form) {
+            const std::string what = "forms table entry " + std::to_string(form);
+            RecordReader entry = m_walk.record(m_formsTable + form * FormsTableEntry::size, FormsTableEntry::size, what);
             entry.expect(FormsTableEntry::entrySize);
-            entry.expect(FormsTableEntry::formId, entry.u32(FormsTableEntry::formId), form, "form id");
+            entry.expectZeros(FormsTableEntry::zeros);
+            entry.expect(FormsTableEntry::formId, entry.u32(FormsTableEntry::formId), form, "form id (its object index)");
+            entry.expect(FormsTableEntry::flags, entry.u32(FormsTableEntry::flags),
+                form == 0 ? FormsTableEntry::startupFormFlags : FormsTableEntry::otherFormFlags,
+                form == 0 ? "flags (the start-up form's)" : "flags");
+            entry.expect(FormsTableEntry::afterStreamSize);
             FormInfo& info = m_project.forms[form];
             info.objectIndex = form;
             info.typeIdentifier = entry.guid(FormsTableEntry::typeIdentifier);
             info.flags = entry.u32(FormsTableEntry::flags);
             info.streamSize = entry.u32(FormsTableEntry::streamSize);
-            info.stream = entry.u32(FormsTableEntry::stream);
+            info.stream = entry.reference(FormsTableEntry::stream);
             if (!entry.ok())
-                return entry.status().failure();
-            if (!m_memory.contains(info.stream, info.streamSize))
-                return fail("forms table entry " + std::to_string(form) + ": stream of " + std::to_string(info.streamSize)
-                        + " bytes lies outside the image",
-                    info.stream);
+                return entry.status();
+            if (!m_walk.memory().contains(info.stream, info.streamSize))
+                return fail(what + ": stream of " + std::to_string(info.streamSize) + " bytes at " + hex(info.stream)
+                        + " lies outside the image",
+                    atAddress(entry.address() + FormsTableEntry::stream));
+            if (auto inCode = m_walk.constantBytes(info.stream, info.streamSize, what + ": stream",
+                    entry.address() + FormsTableEntry::stream);
+                !inCode)
+                return inCode;
         }
         return {};
     }
 
     Result<void> readProjectInformation()
     {
-        RecordReader information(m_memory, m_project.projectInformation, ProjectInformation::size, "project information");
-        m_objectTable = information.u32(ProjectInformation::objectTable);
-        m_project.codeStart = information.u32(ProjectInformation::codeStart);
-        m_project.codeEnd = information.u32(ProjectInformation::codeEnd);
-        m_project.exceptHandler = information.u32(ProjectInformation::exceptHandler);
-        m_project.dataSection = information.u32(ProjectInformation::dataSection);
+        const Ref at = m_project.projectInformation;
+        RecordReader information = m_walk.record(at, ProjectInformation::size, "project information");
+        information.expect(ProjectInformation::version);
+        m_places.objectTable = information.reference(ProjectInformation::objectTable);
+        information.expect(ProjectInformation::reserved);
+        m_project.codeStart = information.reference(ProjectInformation::codeStart);
+        m_project.codeEnd = information.reference(ProjectInformation::codeEnd);
+        information.expect(ProjectInformation::dataSize);
+        const Ref threadData = information.reference(ProjectInformation::threadData);
+        m_project.exceptHandler = information.reference(ProjectInformation::exceptHandler);
+        m_project.dataSection = information.reference(ProjectInformation::dataSection);
+        information.expect(ProjectInformation::dataSection, m_project.dataSection, m_walk.sections().data.start,
+            "reference to the first byte of the data section");
+        information.expectReference(ProjectInformation::externalTable, m_project.projectHeader,
+            "the external table (the project header, as there is none)");
+        information.expect(ProjectInformation::externalCount);
+        // The thread data area runs from its reference to the end of the data section.
+        information.expect(ProjectInformation::threadData, threadData,
+            m_walk.sections().data.end() - ProjectInformation::dataSize.value,
+            "reference to the thread data area (its " + std::to_string(ProjectInformation::dataSize.value)
+                + " bytes end with the data section)");
+        expectProjectFilePath(information);
         if (!information.ok())
-            return information.status().failure();
-        if (auto marker = expectBytes(m_project.codeStart, codeStartMarker, "code start marker"); !marker)
-            return marker;
-        if (auto marker = expectBytes(m_project.codeEnd, codeEndMarker, "code end marker"); !marker)
-            return marker;
-        if (m_project.codeEnd <= m_project.codeStart)
-            return fail("code end marker lies before the code start marker", m_project.codeEnd);
+            return information.status();
 
-        RecordReader table(m_memory, m_objectTable, ObjectTable::size, "object table");
-        auto formCount = static_cast<std::uint32_t>(m_project.forms.size());
-        table.expect(ObjectTable::objectCount, table.u16(ObjectTable::objectCount), formCount, "object count");
-        table.expect(ObjectTable::secondObjectCount, table.u16(ObjectTable::secondObjectCount), formCount,
-            "second object count");
-        table.expect(ObjectTable::thirdObjectCount, table.u16(ObjectTable::thirdObjectCount), formCount,
-            "third object count");
-        m_objectDescriptors = table.u32(ObjectTable::objectDescriptors);
-        m_secondProjectInformation = table.u32(ObjectTable::secondProjectInformation);
-        return table.status();
+        if (auto marker = expectMarker(m_project.codeStart, codeStartMarker, "code start marker",
+                at + ProjectInformation::codeStart);
+            !marker)
+            return marker;
+        if (auto marker = expectMarker(m_project.codeEnd, codeEndMarker, "code end marker", at + ProjectInformation::codeEnd);
+            !marker)
+            return marker;
+        if (m_project.codeEnd < m_project.codeStart + sizeof codeStartMarker)
+            return fail("project information: code end marker at " + hex(m_project.codeEnd)
+                    + ", expected behind the code start marker at " + hex(m_project.codeStart),
+                atAddress(at + ProjectInformation::codeEnd));
+        return {};
+    }
+
+    // "*\A", the path, a NUL, then zero units to the end of the field.
+    static void expectProjectFilePath(RecordReader& information)
+    {
+        const std::string_view prefix = ProjectInformation::projectFilePathPrefix;
+        bool ended = false;
+        for (std::uint32_t unit = 0; information.ok() && unit < ProjectInformation::projectFilePathUnits; ++unit) {
+            const std::uint32_t offset = ProjectInformation::projectFilePath + 2 * unit;
+            const std::uint16_t value = information.u16(offset);
+            if (unit < prefix.size())
+                information.expect(offset, value, static_cast<std::uint8_t>(prefix[unit]),
+                    "project file path unit " + std::to_string(unit) + " (the path starts with " + std::string(prefix) + ")");
+            else if (ended)
+                information.expect(offset, value, 0, "project file path unit " + std::to_string(unit) + " behind its NUL");
+            ended = ended || value == 0;
+        }
+        if (information.ok() && !ended)
+            information.failAt(ProjectInformation::projectFilePath,
+                "project file path has no NUL within its " + std::to_string(ProjectInformation::projectFilePathUnits)
+                    + " units");
     }
 
     template<std::size_t N>
-    Result<void> expectBytes(Ref address, const std::uint8_t (&expected)[N], const std::string& what)
+    Result<void> expectMarker(Ref address, const std::uint8_t (&expected)[N], const std::string& what, Ref field)
     {
-        Result<Bytes> bytes = m_memory.view(address, N);
-        if (!bytes || !std::equal(bytes->begin(), bytes->end(), std::begin(expected)))
-            return fail(what + " not found", address);
+        Result<Bytes> bytes = m_walk.memory().view(address, N);
+        if (!bytes)
+            return fail("project information: " + what + " at " + hex(address) + " lies outside the image", atAddress(field));
+        if (!std::ranges::equal(*bytes, expected))
+            return fail("project information: " + what + " is " + bytesText(*bytes) + ", expected " + bytesText(expected),
+                atAddress(address));
+        return m_walk.constantBytes(address, N, what, field);
+    }
+
+    Result<void> readObjectTable()
+    {
+        const auto formCount = static_cast<std::uint32_t>(m_project.forms.size());
+        RecordReader table = m_walk.record(m_places.objectTable, ObjectTable::size, "object table");
+        table.expect(ObjectTable::first);
+        const Ref runtimeArea = table.reference(ObjectTable::runtimeArea);
+        m_places.secondProjectInformation = table.reference(ObjectTable::secondProjectInformation);
+        table.expect(ObjectTable::allBits);
+        table.expect(ObjectTable::reserved);
+        const Ref runtimeArea2 = table.reference(ObjectTable::runtimeArea2);
+        table.expect(ObjectTable::formatVersion);
+        table.expect(ObjectTable::objectCount, table.u16(ObjectTable::objectCount), formCount, "object count (the form count)");
+        table.expect(ObjectTable::secondObjectCount, table.u16(ObjectTable::secondObjectCount), formCount,
+            "second object count (the form count)");
+        table.expect(ObjectTable::thirdObjectCount, table.u16(ObjectTable::thirdObjectCount), formCount,
+            "third object count (the form count)");
+        const Ref descriptors = table.reference(ObjectTable::objectDescriptors);
+        table.expectZeros(ObjectTable::zeros);
+        const Ref projectName = table.reference(ObjectTable::projectName);
+        table.expect(ObjectTable::locale);
+        table.expect(ObjectTable::secondLocale);
+        table.expect(ObjectTable::reserved2);
+        table.expect(ObjectTable::closingFlags);
+        if (!table.ok())
+            return table.status();
+        if (auto inData = m_walk.inData(runtimeArea, 1, "object table: run-time area", table.address() + ObjectTable::runtimeArea); !inData)
+            return inData;
+        if (auto inData = m_walk.inData(runtimeArea2, 1, "object table: second run-time area",
+                table.address() + ObjectTable::runtimeArea2);
+            !inData)
+            return inData;
+        Result<std::string> name = m_walk.name(projectName, "object table: project's name");
+        if (!name)
+            return name.failure();
+        if (*name != m_project.projectName)
+            return fail("object table: project's name is \"" + *name + "\", expected \"" + m_project.projectName
+                    + "\" (the project header's fourth string)",
+                atAddress(projectName));
+        for (std::uint32_t form = 0; form < formCount; ++form)
+            m_places.objectDescriptors.push_back(descriptors + form * ObjectDescriptor::size);
         return {};
     }
 
     Result<void> readObjectDescriptor(std::uint32_t form)
     {
         FormInfo& info = m_project.forms[form];
-        Ref at = m_objectDescriptors + form * ObjectDescriptor::size;
-        RecordReader descriptor(m_memory, at, ObjectDescriptor::size, "object descriptor " + std::to_string(form));
-        info.objectRecord = descriptor.u32(ObjectDescriptor::objectRecord);
-        Ref instanceSizeRecord = descriptor.u32(ObjectDescriptor::instanceSizeRecord);
-        Ref name = descriptor.u32(ObjectDescriptor::name);
-        std::uint32_t methodCount = descriptor.u32(ObjectDescriptor::methodCount);
-        Ref methodNames = descriptor.u32(ObjectDescriptor::methodNames);
-        if (descriptor.ok() && methodCount > maximumProcedures)
-            descriptor.failAt(ObjectDescriptor::methodCount, "method count out of range");
+        RecordReader descriptor = m_walk.record(m_places.objectDescriptors[form], ObjectDescriptor::size,
+            "object descriptor " + std::to_string(form));
+        info.objectRecord = descriptor.reference(ObjectDescriptor::objectRecord);
+        descriptor.expect(ObjectDescriptor::allBits);
+        const Ref instanceSizeRecord = descriptor.reference(ObjectDescriptor::instanceSizeRecord);
+        descriptor.expectZeros(ObjectDescriptor::zeros);
+        const Ref name = descriptor.reference(ObjectDescriptor::name);
+        const std::uint32_t methodCount = descriptor.u32(ObjectDescriptor::methodCount);
+        if (descriptor.ok() && methodCount > MethodRecord::maximumProcedures)
+            descriptor.failAt(ObjectDescriptor::methodCount, "method count is " + std::to_string(methodCount)
+                    + ", expected at most " + std::to_string(MethodRecord::maximumProcedures));
+        // Without procedures the method-name table's field is a spare word.
+        const Ref methodNames = methodCount > 0 ? descriptor.reference(ObjectDescriptor::methodNames) : 0;
+        descriptor.expect(ObjectDescriptor::lowBits);
+        descriptor.expect(ObjectDescriptor::objectType);
+        descriptor.expect(ObjectDescriptor::last);
         if (!descriptor.ok())
-            return descriptor.status().failure();
-        m_descriptorAddresses.push_back(at);
+            return descriptor.status();
 
-        Result<std::string> formName = text(name, "form name");
+        Result<std::string> formName = m_walk.name(name, descriptor.what() + ": form name");
         if (!formName)
             return formName.failure();
         info.name = std::move(*formName);
-        for (std::uint32_t method = 0; method < methodCount; ++method) {
-            Result<std::uint32_t> nameAddress = m_memory.read32(methodNames + 4 * method);
-            if (!nameAddress)
-                return fail("method-name table of " + info.name + " lies outside the image", methodNames);
-            Result<std::string> procedure = text(*nameAddress, "procedure name");
-            if (!procedure)
-                return procedure.failure();
-            info.procedureNames.push_back(std::move(*procedure));
+        Result<std::vector<Ref>> names = m_walk.references(methodNames, methodCount, "method-name table of " + info.name);
+        if (!names)
+            return names.failure();
+        for (Ref procedure : *names) {
+            Result<std::string> text = m_walk.name(procedure, "procedure name of " + info.name);
+            if (!text)
+                return text.failure();
+            info.procedureNames.push_back(std::move(*text));
         }
 
-        RecordReader sizeRecord(m_memory, instanceSizeRecord, InstanceSizeRecord::size, "instance size record of " + info.name);
+        RecordReader sizeRecord = m_walk.record(instanceSizeRecord, InstanceSizeRecord::size, "instance size record of " + info.name);
         sizeRecord.expect(InstanceSizeRecord::recordSize);
         info.instanceSize = sizeRecord.u16(InstanceSizeRecord::instanceSize);
+        sizeRecord.expectZeros(InstanceSizeRecord::zeros);
+        m_places.instanceSizeRecords.push_back(instanceSizeRecord);
         return sizeRecord.status();
     }
 
-    Result<void> readObjectRecord(std::uint32_t form)
-    {
-        FormInfo& info = m_project.forms[form];
-        const std::string what = "object record of " + info.name;
-        RecordReader record(m_memory, info.objectRecord, ObjectRecord::size + OptionalPart::size, what);
-        record.expect(ObjectRecord::objectIndex, record.u16(ObjectRecord::objectIndex), form, "object index");
-        record.expect(ObjectRecord::objectTable, record.u32(ObjectRecord::objectTable), m_objectTable,
-            "object table reference");
-        record.expect(ObjectRecord::objectDescriptor, record.u32(ObjectRecord::objectDescriptor),
-            m_descriptorAddresses[form], "object descriptor reference");
-        Ref privateDescriptor = record.u32(ObjectRecord::privateObjectDescriptor);
-        info.formDataBlock = record.u32(ObjectRecord::formDataBlock);
-        const std::uint32_t optional = ObjectRecord::size;
-        std::uint32_t elementCount = record.u32(optional + OptionalPart::elementCount);
-        Ref elementRecords = record.u32(optional + OptionalPart::elementRecords);
-        std::uint32_t handledCount = record.u16(optional + OptionalPart::handledEventCount);
-        Ref handledEvents = record.u32(optional + OptionalPart::handledEvents);
-        if (record.ok() && (elementCount == 0 || elementCount > maximumElements))
-            record.failAt(optional + OptionalPart::elementCount, "element count out of range");
-        record.expect(optional + OptionalPart::handledEventCount, handledCount,
-            static_cast<std::uint32_t>(info.procedureNames.size()), "handled-event count against the method count");
-        if (!record.ok())
-            return record.status().failure();
-
-        RecordReader descriptor(m_memory, privateDescriptor, PrivateObjectDescriptor::size,
-            "private object descriptor of " + info.name);
-        descriptor.expect(PrivateObjectDescriptor::objectRecord, descriptor.u32(PrivateObjectDescriptor::objectRecord),
-            info.objectRecord, "object record reference");
-        descriptor.expect(PrivateObjectDescriptor::instanceSize, descriptor.u32(PrivateObjectDescriptor::instanceSize),
-            info.instanceSize, "instance size against the instance size record");
-        if (!descriptor.ok())
-            return descriptor.status().failure();
-        if (!m_memory.contains(info.formDataBlock, 4))
-            return fail(what + ": form data block lies outside the image", info.objectRecord + ObjectRecord::formDataBlock);
-
-        for (std::uint32_t place = 0; place < elementCount; ++place) {
-            Result<ElementInfo> element = readElementRecord(info, elementRecords + place * ElementRecord::size, place);
-            if (!element)
-                return element.failure();
-            info.elements.push_back(std::move(*element));
-        }
-        if (std::count_if(info.elements.begin(), info.elements.end(), [](const ElementInfo& e) { return e.isForm(); }) != 1)
-            return fail(what + ": the form must appear once among its elements", elementRecords);
-
-        for (std::uint32_t entry = 0; entry < handledCount; ++entry) {
-            Result<std::uint32_t> jump = m_memory.read32(handledEvents + 4 * entry);
-            if (!jump)
-                return fail(what + ": list of handled events lies outside the image", handledEvents);
-            info.handledEvents.push_back(*jump);
-        }
-        return {};
-    }
-
-    Result<ElementInfo> readElementRecord(const FormInfo& form, Ref at, std::uint32_t place)
-    {
-        const std::string what = "element record " + std::to_string(place) + " of " + form.name;
-        RecordReader record(m_memory, at, ElementRecord::size, what);
-        ElementInfo element;
-        element.record = at;
-        element.eventCount = record.u16(ElementRecord::eventCount);
-        element.sinkPosition = record.u32(ElementRecord::sinkPosition);
-        Ref classIdentifier = record.u32(ElementRecord::classIdentifier);
-        element.index = record.u32(ElementRecord::index);
-        element.eventTable = record.u32(ElementRecord::eventTable);
-        Ref name = record.u32(ElementRecord::name);
-        record.expect(ElementRecord::index2, record.u32(ElementRecord::index2), element.index, "second index");
-        if (!record.ok())
-            return record.status().failure();
-
-        Result<ElementKind> kind = classKind(classIdentifier, what);
-        if (!kind)
-            return kind.failure();
-        element.kind = *kind;
-        Result<std::string> elementName = text(name, what + ": name");
-        if (!elementName)
-            return elementName.failure();
-        element.name = std::move(*elementName);
-
-        if (element.eventCount != eventCount(element.kind))
-            return fail(what + ": event count " + std::to_string(element.eventCount) + " differs from its kind's "
-                    + std::to_string(eventCount(element.kind)),
-                at + ElementRecord::eventCount);
-        std::uint32_t expectedSink = sinkPosition(place);
-        if (element.sinkPosition != expectedSink)
-            return fail(what + ": sink position " + hex(element.sinkPosition) + " is not 0x34 + 4 x its place ("
-                    + hex(expectedSink) + ")",
-                at + ElementRecord::sinkPosition);
-        if (element.sinkPosition + 4 > form.instanceSize)
-            return fail(what + ": sink at " + hex(element.sinkPosition) + " lies outside the instance of "
-                    + std::to_string(form.instanceSize) + " bytes",
-                at + ElementRecord::sinkPosition);
-        bool indexOk = element.isForm() ? element.index == allBitsSet
-                                        : (element.index & ~ElementRecord::streamIndexMask) == ElementRecord::childIndexKind;
-        if (!indexOk)
-            return fail(what + ": index " + hex(element.index) + " is malformed", at + ElementRecord::index);
-
-        RecordReader table(m_memory, element.eventTable, EventTable::sizeFor(element.eventCount), what + ": event table");
-        table.expect(EventTable::elementRecord, table.u32(EventTable::elementRecord), at, "element record reference");
-        table.expect(EventTable::objectRecord, table.u32(EventTable::objectRecord), form.objectRecord,
-            "object record reference");
-        if (!table.ok())
-            return table.status().failure();
-        return element;
-    }
-
-    // One class reference per element kind in use, in ascending order of
-    // kind code, directly behind the second project information; each kind's
-    // bit stands in the element-kind flags.
-    Result<void> readClassReferences()
-    {
-        std::vector<ElementKind> used;
-        for (const FormInfo& form : m_project.forms)
-            for (const ElementInfo& element : form.elements)
-                if (std::find(used.begin(), used.end(), element.kind) == used.end())
-                    used.push_back(element.kind);
-        std::sort(used.begin(), used.end());
-
-        Ref at = m_secondProjectInformation + SecondProjectInformation::size;
-        for (std::size_t i = 0; i < used.size(); ++i, at += ClassReference::size) {
-            const std::string what = "class reference " + std::to_string(i);
-            RecordReader reference(m_memory, at, ClassReference::size, what);
-            Ref identifier = reference.u32(ClassReference::classIdentifier);
-            Ref slot = reference.u32(ClassReference::slot);
-            if (!reference.ok())
-                return reference.status().failure();
-            Result<ElementKind> kind = classKind(identifier, what);
-            if (!kind)
-                return kind.failure();
-            if (*kind != used[i])
-                return fail(what + ": expected the class of kind " + hex(static_cast<std::uint8_t>(used[i]))
-                        + " (one per kind in use, ascending)",
-                    at + ClassReference::classIdentifier);
-            if (!(m_elementKindFlags & (1u << static_cast<int>(used[i]))))
-                return fail("element-kind flags lack the bit of kind " + hex(static_cast<std::uint8_t>(used[i])),
-                    m_project.projectHeader + ProjectHeader::elementKindFlags);
-            Result<Bytes> slotBytes = m_memory.view(slot, 4);
-            if (!slotBytes)
-                return fail(what + ": class slot lies outside the image", at + ClassReference::slot);
-        }
-        return {};
-    }
-
-    const AddressSpace& m_memory;
+    RecordWalk& m_walk;
     Project m_project;
-    std::uint32_t m_elementKindFlags = 0;
-    Ref m_objectTable = 0;
-    Ref m_objectDescriptors = 0;
-    Ref m_secondProjectInformation = 0;
-    std::vector<Ref> m_descriptorAddresses;
+    walk::ProjectPlaces m_places;
+    Ref m_formsTable = 0;
+    Ref m_registration = 0;
 };
 
 } // namespace
 
-Result<Project> walkProject(const AddressSpace& memory, Ref projectHeader)
+Result<Project> walkProject(const AddressSpace& memory, const ImageSections& sections, Ref projectHeader, RecordMap& map)
 {
-    return Walk(memory).run(projectHeader);
+    RecordWalk walk(memory, sections, map);
+    return ProjectLevel(walk, projectHeader).run();
 }
 
 } // namespace frt

@@ -1,89 +1,27 @@
 #include "frt/ui/BmpDecoder.h"
 
 #include "frt/base/BitmapLayout.h"
+#include "frt/resources/BitmapFile.h"
 
 #include <cstdint>
 
 namespace frt::ui {
 
-namespace {
-
 namespace FileHeader = BitmapFileHeader;
-namespace InfoHeader = BitmapInfoHeader;
-
-// An info header field's offset in the file: the info header follows the file header.
-constexpr std::size_t infoField(std::size_t field) { return FileHeader::size + field; }
-
-inline constexpr std::size_t headersEnd = FileHeader::size + InfoHeader::headerSize;
-inline constexpr std::int32_t largestSide = 32768;
-
-Failure broken(std::string what, std::size_t at) { return fail("picture: " + std::move(what), at); }
-
-} // namespace
 
 Result<QImage> decodeBmp(Bytes file)
 {
-    if (file.size() < headersEnd)
-        return broken("the file is shorter than its two headers (" + std::to_string(headersEnd) + " bytes)",
-            file.size());
-
-    ByteReader reader(file);
-    auto at = [&](std::size_t offset) -> ByteReader& {
-        reader.seek(offset);
-        return reader;
-    };
-    const std::uint16_t type = at(FileHeader::type).u16();
-    const std::uint32_t fileSize = at(FileHeader::fileSize).u32();
-    const std::uint32_t pixelOffset = at(FileHeader::pixelOffset).u32();
-    const std::uint32_t infoSize = at(infoField(InfoHeader::size)).u32();
-    const std::int32_t width = at(infoField(InfoHeader::width)).i32();
-    const std::int32_t height = at(infoField(InfoHeader::height)).i32();
-    const std::uint16_t planes = at(infoField(InfoHeader::planes)).u16();
-    const std::uint16_t bitCount = at(infoField(InfoHeader::bitCount)).u16();
-    const std::uint32_t compression = at(infoField(InfoHeader::compression)).u32();
-    if (!reader.ok())
-        return reader.status().failure();
-
-    if (type != FileHeader::magic)
-        return broken("bfType is not \"BM\"", FileHeader::type);
-    if (fileSize > file.size())
-        return broken("bfSize " + std::to_string(fileSize) + " exceeds the " + std::to_string(file.size())
-                + " bytes held",
-            FileHeader::fileSize);
-    if (infoSize != InfoHeader::headerSize)
-        return broken("biSize is " + std::to_string(infoSize) + ", expected 40", infoField(InfoHeader::size));
-    if (width <= 0 || width > largestSide)
-        return broken("biWidth " + std::to_string(width) + " is not in 1..32768", infoField(InfoHeader::width));
-    if (height <= 0 || height > largestSide)
-        return broken("biHeight " + std::to_string(height) + " is not in 1..32768 (only bottom-up rows are read)",
-            infoField(InfoHeader::height));
-    if (planes != 1)
-        return broken("biPlanes is " + std::to_string(planes) + ", expected 1", infoField(InfoHeader::planes));
-    if (bitCount != 24)
-        return broken(
-            "biBitCount is " + std::to_string(bitCount) + ", expected 24", infoField(InfoHeader::bitCount));
-    if (compression != InfoHeader::uncompressed)
-        return broken("biCompression is " + std::to_string(compression) + ", expected 0 (BI_RGB)",
-            infoField(InfoHeader::compression));
-    if (pixelOffset < headersEnd)
-        return broken(
-            "bfOffBits " + std::to_string(pixelOffset) + " points into the headers", FileHeader::pixelOffset);
-
-    // Each row is padded to a multiple of four bytes.
-    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(width) * 3 + 3) / 4 * 4;
-    const std::uint64_t pixelBytes = rowBytes * static_cast<std::uint64_t>(height);
-    if (pixelOffset > file.size())
-        return broken("bfOffBits " + std::to_string(pixelOffset) + " points past the end of the file",
-            FileHeader::pixelOffset);
-    if (pixelBytes > file.size() - pixelOffset)
-        return broken("the pixel rows (" + std::to_string(pixelBytes) + " bytes from offset "
-                + std::to_string(pixelOffset) + ") run past the end of the file",
-            pixelOffset);
+    Result<BitmapFileLayout> layout = checkBitmapFile(file);
+    if (!layout)
+        return layout.failure();
+    const auto [width, height, pixelOffset, rowBytes] = *layout;
 
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull())
-        return broken("no memory for the image", infoField(InfoHeader::width));
+        return fail("picture: no memory for an image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels",
+            FileHeader::size + BitmapInfoHeader::width);
 
+    ByteReader reader(file);
     reader.seek(pixelOffset);
     for (int stored = 0; stored < height; ++stored) {
         Bytes row = reader.bytes(static_cast<std::size_t>(rowBytes));
