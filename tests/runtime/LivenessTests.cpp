@@ -141,9 +141,12 @@ TEST_P(Liveness, TheProgramFollowsItsImage)
     GetParam().change(file);
     fixChecksum(file);
     Result<LoadedProgram> program = loadProgram(file);
-    ASSERT_TRUE(program) << program.error().message();
-    auto created = Runtime::create(std::move(*program), zudezuz::nativeProcedures(), ui);
     std::string seen;
+    if (!program) {
+        EXPECT_NE(program.error().message().find(GetParam().expected), std::string::npos) << program.error().message();
+        return;
+    }
+    auto created = Runtime::create(std::move(*program), zudezuz::nativeProcedures(), ui);
     if (!created) {
         seen = "refused: " + created.error().message();
         EXPECT_TRUE(ui.windows.empty());
@@ -179,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, Liveness,
             },
             "480 630 4000 360" },
         // The click's event entry moved to the slot of another event of the
-        // button: the click runs nothing, the other event runs the check.
+        // button, which cmdOK_Click does not name: the loader refuses it.
         Change { "clickEntryMovedToGotFocus",
             [](File& file) {
                 patch32(file, gotFocusSlot, *intact().memory.read32(clickSlot));
@@ -192,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, Liveness,
                 running.passwordWindow->raise(Liveness::cmdOK, Event::GotFocus);
                 return seen + "; after the focus: " + running.boxes();
             },
-            "after the click: 0 boxes; after the focus: 1 boxes, Incorrect password" },
+            "Form1.cmdOK event 0: slot holds 0x0" },
         // The two names of the method-name table swapped: each handler would run
         // at the other's place, whose clean-up descriptor is not its own.
         Change { "methodNamesSwapped",
@@ -203,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, Liveness,
                 ASSERT_NE(at, file.end()) << "no method-name table";
                 std::rotate(at, at + 4, at + 8);
             },
-            [](Liveness&) { return std::string("started"); }, "refused: clean-up descriptor 1" }),
+            [](Liveness&) { return std::string("started"); }, "Form1.Form event 6: slot holds" }),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace
