@@ -28,8 +28,11 @@ try:
 except ImportError:
     sys.exit("password_gate.py needs python3-xlib (apt-get install python3-xlib)")
 
-PASSWORD = "Zk0zJo6pUi"
-WRONG_PASSWORD = "zk0zJo6pUi"  # the right one but for the case of its first letter
+# The build's setting, handed over by ctest; the program itself never sees it.
+PASSWORD = os.environ["ZUDEZUZ_PASSWORD"]
+# The right one but for the case of its first letter that has cases (or with a letter more).
+WRONG_PASSWORD = next((PASSWORD[:i] + c.swapcase() + PASSWORD[i + 1:]
+                       for i, c in enumerate(PASSWORD) if c.swapcase() != c), PASSWORD + "x")
 
 # The password window's client area and its two elements, in pixels.
 FORM1_SIZE = (312, 71)
@@ -499,7 +502,7 @@ def main():
             screen = Screen()
             log(f"X server on {screen.name}")
             env = {key: value for key, value in os.environ.items()
-                   if not key.startswith(("QT_", "WAYLAND_"))}
+                   if not key.startswith(("QT_", "WAYLAND_")) and key != "ZUDEZUZ_PASSWORD"}
             env.update(DISPLAY=screen.name, XDG_RUNTIME_DIR=runtime_dir, QT_QPA_PLATFORM="xcb")
             with open(stderr_path, "wb") as stderr_file:
                 program = subprocess.Popen([program_path], env=env, stdin=subprocess.DEVNULL,
