@@ -39,7 +39,7 @@ instructions() { # program out-file
     awk '/^(summary|totals):/ { print $2; exit }' "$2"
 }
 inclusive() { # out-file function
-    callgrind_annotate --inclusive=yes "$1" 2>/dev/null \
+    callgrind_annotate --inclusive=yes --threshold=100 "$1" 2>/dev/null \
         | awk -v name="$2" '!found && index($0, name) { gsub(",", "", $1); print $1; found = 1 }'
 }
 

@@ -92,6 +92,35 @@ TEST_F(FocusAndKeys, TextIsReadAndWrittenCodeUnitForCodeUnit)
     EXPECT_FALSE(window.setText(cmdOK, u"x"));
 }
 
+// The stored text is the box's text from the start, whenever its widget takes it: a write
+// before the window shows changes it and raises one change, as a write to the widget does.
+TEST_F(FocusAndKeys, TheStoredTextIsTheBoxsTextUntilAWriteReplacesIt)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::u16string> writtenBeforeShow;
+        std::u16string shown;
+        std::size_t changes;
+    };
+    for (const Case& c : { Case { "no write", std::nullopt, u"Text1", 0 }, Case { "emptied", u"", u"", 1 },
+             Case { "same text", u"Text1", u"Text1", 0 } }) {
+        SCOPED_TRACE(c.name);
+        Result<std::unique_ptr<FormWindow>> built = FormWindow::create(zudezuz::passwordWindowDescription(), passwordEvents);
+        ASSERT_TRUE(built) << built.error().message();
+        FormWindow& window = **built;
+        EXPECT_EQ(window.text(txtPassword), std::u16string(u"Text1"));
+        passwordEvents.clear();
+        if (c.writtenBeforeShow) {
+            ASSERT_TRUE(window.setText(txtPassword, *c.writtenBeforeShow));
+        }
+        EXPECT_EQ(window.text(txtPassword), c.shown);
+        showAndWait(window);
+        EXPECT_EQ(window.textBox(txtPassword)->text().toStdU16String(), c.shown);
+        EXPECT_EQ(window.text(txtPassword), c.shown);
+        EXPECT_EQ(passwordEvents.count(txtPassword, Event::Change), c.changes);
+    }
+}
+
 TEST_F(FocusAndKeys, ButtonClicksAndKeysAreRaisedOnTheButton)
 {
     FormWindow& window = passwordWindow();

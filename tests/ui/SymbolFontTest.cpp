@@ -5,39 +5,44 @@
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QPainter>
+#include <QGlyphRun>
 #include <QRawFont>
+#include <QTextLayout>
+
+#include <set>
 
 namespace frt::ui::test {
 namespace {
 
 using SymbolFont = WindowFixture;
 
-// One line of text drawn black on white in `font`.
-QImage drawn(const QString& text, const QFont& font)
-{
-    QImage image(120, 30, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(QPoint(4, 22), text);
-    return image;
-}
+const FontDescription wingdings { .characterSet = FontDescription::symbolCharacterSet, .weight = 700, .size = 97500,
+    .face = "Wingdings 2" };
 
-QFont ordinaryFont(const QFont& like)
+bool noSymbolFont() { return chooseFont(wingdings).maskInstead; }
+
+// Each glyph that a line of `text` in `font` is drawn with, and the family of the font it comes from.
+struct DrawnGlyph {
+    QString family;
+    quint32 index;
+};
+std::vector<DrawnGlyph> glyphsDrawn(const QString& text, const QFont& font)
 {
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPointSizeF(like.pointSizeF());
-    font.setBold(true);
-    return font;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    std::vector<DrawnGlyph> glyphs;
+    for (const QGlyphRun& run : layout.glyphRuns())
+        for (quint32 index : run.glyphIndexes())
+            glyphs.push_back({ run.rawFont().familyName(), index });
+    return glyphs;
 }
 
 TEST_F(SymbolFont, TheSymbolFaceIsReplacedByAnInstalledDingbatFontWithoutMerging)
 {
-    FontDescription wingdings { .characterSet = FontDescription::symbolCharacterSet, .weight = 700, .size = 97500,
-        .face = "Wingdings 2" };
     const FontChoice choice = chooseFont(wingdings);
-    if (symbolSubstitute(QStringLiteral("Wingdings 2")).isEmpty())
+    if (noSymbolFont())
         GTEST_SKIP() << "no symbol font installed; the text box masks instead";
     EXPECT_FALSE(choice.maskInstead);
     EXPECT_TRUE(QFontInfo(choice.font).family().startsWith("D050000L")) << QFontInfo(choice.font).family().toStdString();
@@ -49,11 +54,8 @@ TEST_F(SymbolFont, TheSymbolFaceIsReplacedByAnInstalledDingbatFontWithoutMerging
 
 TEST_F(SymbolFont, WithoutAnySymbolFontTheTextBoxMasksInstead)
 {
-    const FontDescription wingdings { .characterSet = FontDescription::symbolCharacterSet, .weight = 700,
-        .size = 97500, .face = "Wingdings 2" };
     // Neither a missing font nor one that Qt would replace by another counts.
     const char* const none[] = { "No Such Symbol Font", "DejaVu Sans Mono Nonexistent" };
-    EXPECT_TRUE(symbolSubstitute(QStringLiteral("Wingdings 2"), none).isEmpty());
     EXPECT_TRUE(chooseFont(wingdings, none).maskInstead);
 }
 
@@ -88,53 +90,54 @@ TEST_F(SymbolFont, TheTextBoxDrawsTypedCharactersAsSymbolsAndKeepsThemAsTyped)
     showAndWait(window);
     QTest::keyClicks(&textBox, "Zk0zJo6pUi");
     EXPECT_EQ(window.text(txtPassword), std::u16string(u"Zk0zJo6pUi"));
-    if (symbolSubstitute(QStringLiteral("Wingdings 2")).isEmpty()) {
+    if (noSymbolFont()) {
         EXPECT_EQ(textBox.echoMode(), QLineEdit::Password);
         GTEST_SKIP() << "no symbol font installed; the text box masks instead";
     }
     // No masking character: only the font makes them symbols.
     EXPECT_EQ(textBox.echoMode(), QLineEdit::Normal);
-    EXPECT_TRUE(QFontInfo(textBox.font()).family().startsWith("D050000L"));
+    const QString family = QFontInfo(textBox.font()).family();
+    EXPECT_TRUE(family.startsWith("D050000L")) << family.toStdString();
 
+    // The whole text is drawn in the symbol face, each character with that face's glyph for it.
+    const QRawFont symbols = QRawFont::fromFont(textBox.font());
+    const std::vector<DrawnGlyph> drawn = glyphsDrawn(textBox.text(), textBox.font());
+    ASSERT_EQ(drawn.size(), std::size_t(textBox.text().size()));
+    for (qsizetype i = 0; i < textBox.text().size(); ++i) {
+        const QString typed = textBox.text().mid(i, 1);
+        EXPECT_EQ(drawn[std::size_t(i)].family, symbols.familyName()) << typed.toStdString();
+        EXPECT_EQ(drawn[std::size_t(i)].index, symbols.glyphIndexesForString(typed).value(0)) << typed.toStdString();
+    }
     textBox.setCursorPosition(0);
     textBox.deselect();
-    const QImage symbols = textBox.grab().toImage();
-    symbols.save(screenshotPath("textbox-symbols.png"));
-
-    // The same text box with the same text in an ordinary font draws something else.
-    QLineEdit plain;
-    plain.setPalette(textBox.palette());
-    plain.setFont(ordinaryFont(textBox.font()));
-    plain.setText(textBox.text());
-    plain.resize(textBox.size());
-    plain.setCursorPosition(0);
-    const QImage letters = plain.grab().toImage();
-    letters.save(screenshotPath("textbox-letters.png"));
-    EXPECT_NE(symbols, letters);
+    textBox.grab().save(screenshotPath("textbox-symbols.png"));
 }
 
-TEST_F(SymbolFont, EachLetterHasItsOwnSymbolGlyphUnlikeTheLetter)
+// Every character a keyboard types without a dead key is drawn with a real glyph (not the
+// missing-glyph index 0) of the symbol face, its own, and with no glyph of a face with letters.
+TEST_F(SymbolFont, EachTypedCharacterHasTheSymbolFacesOwnGlyph)
 {
-    FormWindow& window = passwordWindow();
-    const QFont symbolFont = window.textBox(txtPassword)->font();
-    if (symbolSubstitute(QStringLiteral("Wingdings 2")).isEmpty())
+    const QFont symbolFont = passwordWindow().textBox(txtPassword)->font();
+    if (noSymbolFont())
         GTEST_SKIP() << "no symbol font installed";
-    const QFont letterFont = ordinaryFont(symbolFont);
-    const QRawFont raw = QRawFont::fromFont(symbolFont);
-    ASSERT_TRUE(raw.isValid());
-
-    for (QString letter : { QStringLiteral("Z"), QStringLiteral("k"), QStringLiteral("0"), QStringLiteral("p") }) {
-        // A real glyph (not the missing-glyph box, index 0) ...
-        const QList<quint32> glyphs = raw.glyphIndexesForString(letter);
-        ASSERT_EQ(glyphs.size(), 1);
-        EXPECT_NE(glyphs.front(), 0u) << letter.toStdString();
-        // ... that does not look like the letter.
-        EXPECT_NE(drawn(letter, symbolFont), drawn(letter, letterFont)) << letter.toStdString();
+    const QRawFont symbols = QRawFont::fromFont(symbolFont);
+    ASSERT_TRUE(symbols.isValid());
+    std::set<quint32> seen;
+    for (char16_t c = u'!'; c <= u'~'; ++c) {
+        const QString typed(QChar { c });
+        const std::vector<DrawnGlyph> drawn = glyphsDrawn(typed, symbolFont);
+        ASSERT_EQ(drawn.size(), 1u) << typed.toStdString();
+        EXPECT_EQ(drawn[0].family, symbols.familyName()) << typed.toStdString();
+        EXPECT_NE(drawn[0].index, 0u) << typed.toStdString();
+        EXPECT_EQ(drawn[0].index, symbols.glyphIndexesForString(typed).value(0)) << typed.toStdString();
+        EXPECT_TRUE(seen.insert(drawn[0].index).second) << typed.toStdString() << " shares its symbol";
     }
-    // Two different letters draw two different symbols.
-    EXPECT_NE(drawn(QStringLiteral("Z"), symbolFont), drawn(QStringLiteral("k"), symbolFont));
-    EXPECT_NE(raw.glyphIndexesForString(QStringLiteral("Z")), raw.glyphIndexesForString(QStringLiteral("k")));
-    drawn(QStringLiteral("Zk0zJo6pUi"), symbolFont).save(screenshotPath("symbols-drawn.png"));
+    QImage image(240, 30, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(symbolFont);
+    painter.drawText(QPoint(4, 22), QStringLiteral("Zk0zJo6pUi"));
+    image.save(screenshotPath("symbols-drawn.png"));
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 #include "frt/memory/AddressSpace.h"
 
+#include "frt/base/Assert.h"
+
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <cstring>
 
 namespace frt {
@@ -52,8 +53,8 @@ Ref AddressSpace::allocate(std::uint32_t size, std::uint32_t alignment, std::str
     Ref start = (m_nextBlock + alignment - 1) / alignment * alignment;
     m_nextBlock = start + size + 8; // a gap between blocks, so no block ends where another starts
     auto block = std::make_unique<std::vector<std::uint8_t>>(size, 0);
-    [[maybe_unused]] Result<void> inserted = insert(Region { std::move(name), start, size, true, m_areas++, block->data(), block->data() });
-    assert(inserted && "the run time's blocks lie above every image and apart from each other");
+    Result<void> inserted = insert(Region { std::move(name), start, size, true, m_areas++, block->data(), block->data() });
+    FRT_ASSERT(inserted, "the run time's blocks lie above every image and apart from each other");
     m_blocks.push_back(std::move(block));
     return start;
 }

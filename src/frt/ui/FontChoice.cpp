@@ -18,20 +18,27 @@ inline constexpr std::uint8_t underline = 0x04;
 inline constexpr std::uint8_t strikethrough = 0x08;
 }
 
-QFont withoutMerging(const QString& family)
+// `family` at the description's size, weight and style.
+QFont styled(const QString& family, const FontDescription& description, bool merging)
 {
     QFont font(family);
-    font.setStyleStrategy(QFont::NoFontMerging);
+    if (!merging)
+        font.setStyleStrategy(QFont::NoFontMerging);
+    if (description.size > 0)
+        font.setPointSizeF(description.points());
+    if (description.weight != 0) // 0 leaves the weight to the face
+        font.setWeight(static_cast<QFont::Weight>(std::clamp<int>(description.weight, 1, 1000)));
+    font.setItalic((description.flags & FontFlag::italic) != 0);
+    font.setUnderline((description.flags & FontFlag::underline) != 0);
+    font.setStrikeOut((description.flags & FontFlag::strikethrough) != 0);
     return font;
 }
 
-// True when `family` is what Qt really uses for it and it has glyphs for the
-// characters that are typed: without merging, a missing glyph would show as a box.
-bool drawsTypedCharacters(const QString& family)
+// True when `font` is drawn in `family` itself and has glyphs for the characters
+// that are typed: without merging, a missing glyph would not show. The check
+// matches the font that the text box will use, so nothing is matched twice.
+bool drawsTypedCharacters(const QFont& font, const QString& family)
 {
-    if (!QFontDatabase::hasFamily(family))
-        return false;
-    const QFont font = withoutMerging(family);
     // Qt names a family installed by more than one foundry "Family [foundry]".
     const QString used = QFontInfo(font).family();
     if (used.compare(family, Qt::CaseInsensitive) != 0 && !used.startsWith(family + QStringLiteral(" ["), Qt::CaseInsensitive))
@@ -45,38 +52,26 @@ bool drawsTypedCharacters(const QString& family)
 
 } // namespace
 
-QString symbolSubstitute(const QString& face, std::span<const char* const> candidates)
-{
-    // The face itself, where it is installed, is the best stand-in for itself.
-    if (QFontDatabase::writingSystems(face).contains(QFontDatabase::Symbol) && drawsTypedCharacters(face))
-        return face;
-    for (const char* candidate : candidates)
-        if (drawsTypedCharacters(QString::fromLatin1(candidate)))
-            return QString::fromLatin1(candidate);
-    return {};
-}
-
 FontChoice chooseFont(const FontDescription& description) { return chooseFont(description, dingbatFonts); }
 
 FontChoice chooseFont(const FontDescription& description, std::span<const char* const> symbolCandidates)
 {
-    FontChoice choice;
     const QString face = QString::fromLatin1(description.face.data(), static_cast<qsizetype>(description.face.size()));
-    if (description.characterSet == FontDescription::symbolCharacterSet) {
-        const QString substitute = symbolSubstitute(face, symbolCandidates);
-        choice.maskInstead = substitute.isEmpty();
-        choice.font = withoutMerging(substitute.isEmpty() ? face : substitute);
-    } else {
-        choice.font = QFont(face);
+    if (description.characterSet != FontDescription::symbolCharacterSet)
+        return FontChoice { styled(face, description, true), false };
+    // The face itself, where it is an installed symbol font, is the best stand-in for itself.
+    if (QFontDatabase::writingSystems(face).contains(QFontDatabase::Symbol)) {
+        QFont font = styled(face, description, false);
+        if (drawsTypedCharacters(font, face))
+            return FontChoice { font, false };
     }
-    if (description.size > 0)
-        choice.font.setPointSizeF(description.points());
-    if (description.weight != 0) // 0 leaves the weight to the face
-        choice.font.setWeight(static_cast<QFont::Weight>(std::clamp<int>(description.weight, 1, 1000)));
-    choice.font.setItalic((description.flags & FontFlag::italic) != 0);
-    choice.font.setUnderline((description.flags & FontFlag::underline) != 0);
-    choice.font.setStrikeOut((description.flags & FontFlag::strikethrough) != 0);
-    return choice;
+    for (const char* candidate : symbolCandidates) {
+        const QString family = QString::fromLatin1(candidate);
+        QFont font = styled(family, description, false);
+        if (drawsTypedCharacters(font, family))
+            return FontChoice { font, false };
+    }
+    return FontChoice { styled(face, description, false), true };
 }
 
 } // namespace frt::ui

@@ -21,7 +21,9 @@ struct FontChoice {
 // A face that is not installed is left to fontconfig's substitution, except a
 // face of the symbol character set: that is replaced by an installed symbol
 // font that draws typed characters as symbols, with font merging off, so no
-// character ever falls back to a font with letters.
+// character ever falls back to a font with letters. Each candidate is checked
+// as the final font, at the description's size and style, so the text box
+// finds that font already matched.
 FontChoice chooseFont(const FontDescription& description);
 
 // Installed fonts known to map the typed characters (ASCII) to dingbats, in the
@@ -29,12 +31,8 @@ FontChoice chooseFont(const FontDescription& description);
 // map letters to Greek letters do not qualify: those still show letters.
 inline constexpr const char* dingbatFonts[] = { "D050000L", "Dingbats" };
 
-// The installed font that stands in for a symbol face: the face itself where it is an
-// installed symbol font, else the first of `candidates` that draws every typed character;
-// an empty string when there is none.
-QString symbolSubstitute(const QString& face, std::span<const char* const> candidates = dingbatFonts);
-
-// As chooseFont, with the symbol font candidates given.
+// As chooseFont, with the symbol font candidates given: the face itself where it
+// is an installed symbol font, then the first of `candidates` that draws every typed character.
 FontChoice chooseFont(const FontDescription& description, std::span<const char* const> symbolCandidates);
 
 } // namespace frt::ui

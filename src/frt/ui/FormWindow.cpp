@@ -1,5 +1,6 @@
 #include "frt/ui/FormWindow.h"
 
+#include "frt/base/Assert.h"
 #include "frt/form/PropertyTables.h"
 #include "frt/ui/BmpDecoder.h"
 #include "frt/ui/ClientArea.h"
@@ -14,6 +15,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -44,7 +46,7 @@ void setColour(QWidget& widget, QPalette::ColorRole role, Colour colour)
 
 // The style would shade a button's face away from its colour; a style sheet paints the face in
 // exactly the back colour, with a frame, a darker face while pressed and a marked frame with the focus.
-void showFaceColour(QPushButton& button, Colour colour)
+void showFaceColour(QWidget& button, Colour colour)
 {
     const QColor face = toQColor(colour);
     setColour(button, QPalette::Button, colour);
@@ -53,6 +55,8 @@ void showFaceColour(QPushButton& button, Colour colour)
                                         "QPushButton:focus { border: 1px solid palette(highlight); }")
                              .arg(face.name(), face.darker(250).name(), face.darker(115).name()));
 }
+
+void showBaseColour(QWidget& textBox, Colour colour) { setColour(textBox, QPalette::Base, colour); }
 
 } // namespace
 
@@ -116,8 +120,8 @@ Result<void> FormWindow::build(const FormDescription& description)
         case ElementKind::MenuItem:
             addMenuItem(element);
             break;
-        case ElementKind::Form:
-            break; // a form inside a form has no meaning; it is passed by
+        default:
+            FRT_ASSERT(false, "the stream reader gives a form no form as a child");
         }
     }
     arrangeTabOrder(std::move(focusables));
@@ -128,59 +132,60 @@ Result<void> FormWindow::build(const FormDescription& description)
     return {};
 }
 
+FontChoice FormWindow::addControl(
+    const Element& element, QWidget& widget, const ControlProperties& codes, std::vector<Focusable>& focusables)
+{
+    widget.setObjectName(latin1(element.name));
+    if (const Colour* back = element.get<Colour>(codes.backColour))
+        codes.showBackColour(widget, *back);
+    if (const Rect16* place = element.get<Rect16>(codes.place))
+        widget.setGeometry(toPixels(*place));
+    FontChoice font { widget.font(), false };
+    if (const FontDescription* description = element.get<FontDescription>(codes.font)) {
+        font = chooseFont(*description);
+        widget.setFont(font.font);
+    }
+    new ElementEvents(element.index, m_listener, &widget);
+    const std::uint16_t* tabIndex = element.get<std::uint16_t>(codes.tabIndex);
+    focusables.push_back({ tabIndex ? *tabIndex : std::numeric_limits<std::uint16_t>::max(), &widget });
+    return font;
+}
+
 void FormWindow::addButton(const Element& element, std::vector<Focusable>& focusables)
 {
     const std::string* caption = element.get<std::string>(ButtonProperty::Caption);
     auto* button = new QPushButton(caption ? latin1(*caption) : QString(), m_clientArea);
-    button->setObjectName(latin1(element.name));
     // Neither the default nor the cancel button: Enter and Escape elsewhere never click it.
     button->setAutoDefault(false);
     button->setDefault(false);
-    if (const Colour* back = element.get<Colour>(ButtonProperty::BackColour))
-        showFaceColour(*button, *back);
-    if (const Rect16* place = element.get<Rect16>(ButtonProperty::Place))
-        button->setGeometry(toPixels(*place));
-    if (const FontDescription* font = element.get<FontDescription>(ButtonProperty::Font))
-        button->setFont(chooseFont(*font).font);
+    static constexpr ControlProperties codes { ButtonProperty::BackColour, ButtonProperty::Place, ButtonProperty::Font,
+        ButtonProperty::TabIndex, showFaceColour };
+    addControl(element, *button, codes, focusables);
 
     const std::uint8_t index = element.index;
-    new ElementEvents(index, m_listener, button);
     connect(button, &QPushButton::clicked, this, [this, index] { m_listener.raise(index, Event::Click); });
-    if (const std::uint16_t* tabIndex = element.get<std::uint16_t>(ButtonProperty::TabIndex))
-        focusables.push_back({ *tabIndex, button });
-    else
-        focusables.push_back({ std::numeric_limits<std::uint16_t>::max(), button });
-    m_children.push_back({ index, ElementKind::Button, button, nullptr });
+    m_children.push_back({ index, ElementKind::Button, button, nullptr, std::nullopt });
 }
 
 void FormWindow::addTextBox(const Element& element, std::vector<Focusable>& focusables)
 {
     auto* textBox = new QLineEdit(m_clientArea);
-    textBox->setObjectName(latin1(element.name));
     textBox->setMaxLength(std::numeric_limits<int>::max()); // the description sets no limit
     textBox->setEchoMode(QLineEdit::Normal);
-    if (const Colour* back = element.get<Colour>(TextBoxProperty::BackColour))
-        setColour(*textBox, QPalette::Base, *back);
-    if (const Rect16* place = element.get<Rect16>(TextBoxProperty::Place))
-        textBox->setGeometry(toPixels(*place));
-    if (const FontDescription* font = element.get<FontDescription>(TextBoxProperty::Font)) {
-        FontChoice choice = chooseFont(*font);
-        textBox->setFont(choice.font);
-        // Without a font that draws symbols, typed characters must not show as letters.
-        if (choice.maskInstead)
-            textBox->setEchoMode(QLineEdit::Password);
-    }
-    if (const std::string* text = element.get<std::string>(TextBoxProperty::Text))
-        textBox->setText(latin1(*text));
+    static constexpr ControlProperties codes { TextBoxProperty::BackColour, TextBoxProperty::Place,
+        TextBoxProperty::Font, TextBoxProperty::TabIndex, showBaseColour };
+    // Without a font that draws symbols, typed characters must not show as letters.
+    if (addControl(element, *textBox, codes, focusables).maskInstead)
+        textBox->setEchoMode(QLineEdit::Password);
 
     const std::uint8_t index = element.index;
-    new ElementEvents(index, m_listener, textBox);
     connect(textBox, &QLineEdit::textChanged, this, [this, index] { m_listener.raise(index, Event::Change); });
-    if (const std::uint16_t* tabIndex = element.get<std::uint16_t>(TextBoxProperty::TabIndex))
-        focusables.push_back({ *tabIndex, textBox });
-    else
-        focusables.push_back({ std::numeric_limits<std::uint16_t>::max(), textBox });
-    m_children.push_back({ index, ElementKind::TextBox, textBox, nullptr });
+    // The stored text is the box's text from now on, but the widget takes it only once
+    // someone can see it: the load event usually writes another text first.
+    std::optional<QString> text;
+    if (const std::string* stored = element.get<std::string>(TextBoxProperty::Text))
+        text = latin1(*stored);
+    m_children.push_back({ index, ElementKind::TextBox, textBox, nullptr, std::move(text) });
 }
 
 void FormWindow::addMenuItem(const Element& element)
@@ -196,7 +201,7 @@ void FormWindow::addMenuItem(const Element& element)
     action->setObjectName(latin1(element.name));
     const std::uint8_t index = element.index;
     connect(action, &QAction::triggered, this, [this, index] { m_listener.raise(index, Event::Click); });
-    m_children.push_back({ index, ElementKind::MenuItem, nullptr, action });
+    m_children.push_back({ index, ElementKind::MenuItem, nullptr, action, std::nullopt });
 }
 
 void FormWindow::arrangeTabOrder(std::vector<Focusable> focusables)
@@ -222,7 +227,20 @@ const FormWindow::Child* FormWindow::child(std::uint8_t index, ElementKind kind)
 QLineEdit* FormWindow::textBox(std::uint8_t elementIndex) const
 {
     const Child* found = child(elementIndex, ElementKind::TextBox);
-    return found ? static_cast<QLineEdit*>(found->widget) : nullptr;
+    if (!found)
+        return nullptr;
+    giveWidgetItsText(*found);
+    return static_cast<QLineEdit*>(found->widget);
+}
+
+void FormWindow::giveWidgetItsText(const Child& textBox) const
+{
+    if (!textBox.pendingText)
+        return;
+    // The text is the box's already; the widget only catches up, so no change is raised.
+    const QSignalBlocker quiet(textBox.widget);
+    static_cast<QLineEdit*>(textBox.widget)->setText(*textBox.pendingText);
+    textBox.pendingText.reset();
 }
 
 QPushButton* FormWindow::button(std::uint8_t elementIndex) const
@@ -239,19 +257,30 @@ QAction* FormWindow::menuItem(std::uint8_t elementIndex) const
 
 std::optional<std::u16string> FormWindow::text(std::uint8_t elementIndex) const
 {
-    const QLineEdit* box = textBox(elementIndex);
-    if (!box)
+    const Child* found = child(elementIndex, ElementKind::TextBox);
+    if (!found)
         return std::nullopt;
-    return box->text().toStdU16String();
+    if (found->pendingText)
+        return found->pendingText->toStdU16String();
+    return static_cast<const QLineEdit*>(found->widget)->text().toStdU16String();
 }
 
 bool FormWindow::setText(std::uint8_t elementIndex, std::u16string_view text)
 {
-    QLineEdit* box = textBox(elementIndex);
-    if (!box)
+    const Child* found = child(elementIndex, ElementKind::TextBox);
+    if (!found)
         return false;
     // Code unit for code unit: no decoding, so nothing (not even a byte order mark) is dropped.
-    box->setText(QStringView(text.data(), static_cast<qsizetype>(text.size())).toString());
+    QString written = QStringView(text.data(), static_cast<qsizetype>(text.size())).toString();
+    if (!found->pendingText) {
+        static_cast<QLineEdit*>(found->widget)->setText(written); // raises the change itself
+        return true;
+    }
+    // Not yet seen: the text changes, and raises its change, without the widget.
+    if (*found->pendingText != written) {
+        found->pendingText = std::move(written);
+        m_listener.raise(elementIndex, Event::Change);
+    }
     return true;
 }
 
@@ -270,6 +299,8 @@ void FormWindow::setIcon(const QIcon& icon) { setWindowIcon(icon); }
 
 void FormWindow::showModeless()
 {
+    for (const Child& each : m_children)
+        giveWidgetItsText(each);
     show();
     raise();
     activateWindow();

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "frt/runtime/Window.h"
+#include "frt/ui/FontChoice.h"
 
 #include <QIcon>
+#include <QString>
 #include <QWidget>
+
+#include <optional>
 
 class QAction;
 class QEventLoop;
@@ -59,6 +63,16 @@ private:
         ElementKind kind;
         QWidget* widget; // button or text box
         QAction* action; // menu item
+        // A text box's text while its widget has not been needed yet.
+        mutable std::optional<QString> pendingText;
+    };
+    // The codes of the properties that buttons and text boxes share, and how each shows its back colour.
+    struct ControlProperties {
+        std::uint8_t backColour;
+        std::uint8_t place;
+        std::uint8_t font;
+        std::uint8_t tabIndex;
+        void (*showBackColour)(QWidget&, Colour);
     };
     struct Focusable {
         std::uint16_t tabIndex;
@@ -67,11 +81,17 @@ private:
 
     explicit FormWindow(EventListener& listener);
     Result<void> build(const FormDescription& description);
+    // Gives `widget` what every control shares: name, back colour, place, font, the events
+    // of its own and its place in the tab order; returns the font chosen.
+    FontChoice addControl(const Element& element, QWidget& widget, const ControlProperties& codes,
+        std::vector<Focusable>& focusables);
     void addButton(const Element& element, std::vector<Focusable>& focusables);
     void addTextBox(const Element& element, std::vector<Focusable>& focusables);
     void addMenuItem(const Element& element);
     void arrangeTabOrder(std::vector<Focusable> focusables);
     const Child* child(std::uint8_t index, ElementKind kind) const;
+    // A text box's widget takes its text once it is shown or handed out.
+    void giveWidgetItsText(const Child& textBox) const;
 
     EventListener& m_listener;
     ClientArea* m_clientArea = nullptr;
