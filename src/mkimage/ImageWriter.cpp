@@ -4,6 +4,7 @@
 #include "frt/image/BaseRelocations.h"
 #include "frt/image/PeWriter.h"
 #include "mkimage/CodeSection.h"
+#include "mkimage/ZudezuzProject.h"
 #include "zudezuz/contents/DataSection.h"
 
 #include <stdexcept>
@@ -96,6 +97,9 @@ frt::pe::ImageDescription describe(LaidOut laidOut, std::uint32_t base)
 
 std::vector<std::uint8_t> writeProgramImage(const ProjectContents& project, const frt::ResourceContents& resources)
 {
+    // What the data section cannot hold is refused before anything is laid out.
+    if (auto fits = checkDataSectionFits(project); !fits)
+        throw std::runtime_error("project: " + fits.error().what);
     const std::uint32_t base = frt::pe::defaultImageBase;
     return orThrow(frt::pe::writeImage(describe(layOut(project, resources, base), base)), "image");
 }

@@ -2,10 +2,14 @@
 
 #include "ProgramText.h"
 #include "frt/memory/Operations.h"
+#include "zudezuz/contents/DataSection.h"
 #include "zudezuz/contents/FormContents.h"
 #include "zudezuz/contents/FormStreams.h"
 #include "zudezuz/contents/Identifiers.h"
 #include "zudezuz/contents/Procedures.h"
+
+#include <algorithm>
+#include <string>
 
 
 namespace mkimage {
@@ -76,6 +80,17 @@ ProjectContents zudezuzProject(const std::vector<std::uint8_t>& pictureBmp)
         ids::form2Type, ids::form2Object, ids::form2SecondObject, proceduresOf(1)));
     project.imports = importedOperations();
     return project;
+}
+
+frt::Result<void> checkDataSectionFits(const ProjectContents& project)
+{
+    namespace DataSection = zudezuz::DataSection;
+    constexpr std::size_t laidOut = std::min(std::size(DataSection::formDataBlocks), std::size(DataSection::classAreas));
+    if (project.forms.size() > laidOut)
+        return frt::fail("the project has " + std::to_string(project.forms.size())
+                + " forms; the data section has a form data block and a class area for " + std::to_string(laidOut),
+            0);
+    return {};
 }
 
 } // namespace mkimage
