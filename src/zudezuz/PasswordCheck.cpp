@@ -1,10 +1,10 @@
 #include "zudezuz/PasswordCheck.h"
 
+#include "frt/runtime/RuntimeError.h"
 #include "zudezuz/PasswordVerifier.h"
 
 #include <sodium.h>
 
-#include <stdexcept>
 #include <vector>
 
 namespace zudezuz {
@@ -12,7 +12,7 @@ namespace zudezuz {
 bool isExpectedPassword(std::u16string_view typed)
 {
     if (sodium_init() < 0)
-        throw std::runtime_error("the password check could not start its hashing library");
+        throw frt::RuntimeError(frt::statusUnexpected, 0, {}, 0, "the password check could not start its hashing library");
     // The code units as little-endian bytes: the verifier was made the same way.
     std::vector<unsigned char> bytes;
     bytes.reserve(typed.size() * 2);

@@ -81,8 +81,7 @@ Runtime::~Runtime()
 
 Result<std::unique_ptr<Runtime>> Runtime::create(LoadedProgram program, std::span<const NativeProcedure> procedures, Ui& ui)
 {
-    if (currentRuntime)
-        return fail("a run time is running already", 0);
+    FRT_ASSERT(!currentRuntime, "a second run time was made while one runs");
     std::unique_ptr<Runtime> runtime(new Runtime(std::move(program), ui));
     if (auto bound = runtime->bindHandlers(procedures); !bound)
         return bound.failure();
