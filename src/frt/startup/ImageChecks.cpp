@@ -83,7 +83,7 @@ Result<void> checkRelocations(std::vector<std::uint32_t> relocations, Ref base, 
             atRelativeAddress(*twice));
     std::vector<Ref> references = map.references;
     std::ranges::sort(references);
-    references.erase(std::ranges::unique(references).begin(), references.end());
+    references.erase(std::unique(references.begin(), references.end()), references.end());
     auto relocated = [&](Ref field) { return std::ranges::binary_search(relocations, field - base); };
 
     for (const RecordMap::Record& record : map.records) {
