@@ -145,6 +145,36 @@ TEST_F(Services, HresultCheckObjRaisesANegativeStatusWithItsObjectInterfaceAndSl
     }
 }
 
+// The slot's reference is the slot's own hold: a second frtNew2 on the
+// filled slot keeps that one hold; another object in the slot is released
+// for the new one; a word that is no object is refused before anything changes.
+TEST_F(Services, New2FillsTheSlotWithOneHoldAndNeverLeaksOne)
+{
+    const Ref slot = runtime->program().project.dataSection + zudezuz::DataSection::form2Slot;
+    const Ref pictureRecord = objectRecordOf(1);
+    frtNew2(pictureRecord, slot);
+    const Ref form2 = form2Slot();
+    ASSERT_NE(form2, 0u);
+    EXPECT_EQ(runtime->holds(form2), 1u) << "the slot's hold";
+    frtNew2(pictureRecord, slot);
+    EXPECT_EQ(form2Slot(), form2);
+    EXPECT_EQ(runtime->holds(form2), 1u) << "a filled slot keeps its one hold";
+    EXPECT_EQ(ui.windows.size(), 2u) << "no second picture window";
+
+    // The slot holding another object: that one is released, the instance takes its place.
+    runtime->addRef(form1);
+    ASSERT_TRUE(runtime->memory().write32(slot, form1));
+    frtNew2(pictureRecord, slot);
+    EXPECT_EQ(form2Slot(), form2);
+    EXPECT_EQ(runtime->holds(form1), 0u);
+    EXPECT_EQ(runtime->holds(form2), 2u) << "the earlier hold stays with whoever took it";
+
+    ASSERT_TRUE(runtime->memory().write32(slot, 0x1234));
+    EXPECT_THROW(frtNew2(pictureRecord, slot), RuntimeError);
+    EXPECT_EQ(form2Slot(), 0x1234u);
+    EXPECT_THROW(frtNew2(pictureRecord + 4, slot), RuntimeError) << "no form has that object record";
+}
+
 // The message box's title, help file and context, one argument value at a time.
 enum class Argument { Absent, EmptyString, Text, OtherErrorCode, EmptyValue, Number };
 
