@@ -1,6 +1,8 @@
 #include "mkimage/SectionAssembler.h"
 
-#include <stdexcept>
+#include "frt/base/Assert.h"
+
+#include <string>
 
 namespace mkimage {
 
@@ -11,15 +13,14 @@ void SectionAssembler::place(const std::string& label)
 
 void SectionAssembler::define(const std::string& label, std::uint32_t labelAddress)
 {
-    if (!m_labels.emplace(label, labelAddress).second)
-        throw std::logic_error("label placed twice: " + label);
+    const bool placed = m_labels.emplace(label, labelAddress).second;
+    FRT_ASSERT(placed, "label placed twice: " + label);
 }
 
 std::uint32_t SectionAssembler::addressOf(const std::string& label) const
 {
     auto found = m_labels.find(label);
-    if (found == m_labels.end())
-        throw std::logic_error("label never placed: " + label);
+    FRT_ASSERT(found != m_labels.end(), "label never placed: " + label);
     return found->second;
 }
 
@@ -62,9 +63,7 @@ RecordWriter::RecordWriter(SectionAssembler& section, const std::string& label, 
 
 std::uint32_t RecordWriter::at(std::uint32_t offset, std::uint32_t width) const
 {
-    if (offset > m_size || width > m_size - offset)
-        throw std::logic_error("record field at " + std::to_string(offset) + " lies outside its record of "
-            + std::to_string(m_size) + " bytes");
+    FRT_ASSERT(offset <= m_size && width <= m_size - offset, "a record field lies outside its record");
     return m_start + offset;
 }
 
@@ -94,9 +93,8 @@ RecordWriter& RecordWriter::bytes(std::uint32_t offset, frt::Bytes value)
 
 RecordWriter& RecordWriter::text(std::uint32_t offset, std::string_view value, std::uint32_t fieldSize)
 {
-    if (value.size() >= fieldSize)
-        throw std::invalid_argument("text too long for its field of " + std::to_string(fieldSize)
-            + " bytes: " + std::string(value));
+    FRT_ASSERT(value.size() < fieldSize,
+        "text too long for its field of " + std::to_string(fieldSize) + " bytes: " + std::string(value));
     at(offset, fieldSize);
     return bytes(offset, frt::Bytes(reinterpret_cast<const std::uint8_t*>(value.data()), value.size()));
 }

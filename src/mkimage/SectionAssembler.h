@@ -47,7 +47,7 @@ public:
         std::vector<std::uint8_t> bytes;
         std::vector<std::uint32_t> relocations; // addresses of the reference fields
     };
-    // Patches every reference; throws when a label was never placed or defined.
+    // Patches every reference; a label that was never placed or defined stops the program.
     Finished finish() &&;
 
 private:
