@@ -79,7 +79,8 @@ Result<IconImage> parseIconArt(std::string_view text, int width, int height, int
                 line.offset);
         std::string_view rest = line.text.substr(legendKeyword.size());
         if (rest.size() < 3 || rest[1] != ' ' || rest[0] == ' ' || rest[0] == ';')
-            return fail("icon art: a legend line is 'legend C NAME' with one character C other than space and ';'",
+            return fail("icon art: a legend line is 'legend C NAME' with one character C other than space and ';', "
+                    "found \"" + std::string(line.text.substr(0, 40)) + "\"",
                 line.offset);
         Ink& ink = legend[static_cast<std::uint8_t>(rest[0])];
         if (ink.defined)

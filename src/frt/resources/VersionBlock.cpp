@@ -104,6 +104,7 @@ Result<void> writeStringFileInfo(ByteWriter& out, const VersionValues& values)
 {
     Node stringFileInfo(out, L::stringFileInfoKey, 0, L::textType);
     Node stringTable(out, L::stringTableKey, 0, L::textType);
+    FRT_ASSERT(out.size() == L::firstString, "version block: the first String out of its place");
     const std::pair<std::u16string_view, const std::string*> strings[] = {
         { u"CompanyName", &values.companyName },
         { u"ProductName", &values.productName },
@@ -128,6 +129,7 @@ Result<std::vector<std::uint8_t>> writeVersionBlock(const VersionValues& values)
     Node root(out, L::rootKey, L::fixedFileInfoSize, L::binaryType);
     FRT_ASSERT(out.size() == L::fixedFileInfo, "version block: VS_FIXEDFILEINFO out of its place");
     writeRecord(out, fixedFileInfo(values));
+    FRT_ASSERT(out.size() == L::varFileInfo, "version block: VarFileInfo out of its place");
     writeVarFileInfo(out);
     FRT_ASSERT(out.size() == L::stringFileInfo, "version block: StringFileInfo out of its place");
     if (Result<void> strings = writeStringFileInfo(out, values); !strings)
