@@ -111,9 +111,11 @@ Result<Bytes> AddressSpace::view(Ref address, std::uint32_t length) const
         return Bytes(region->data + (address - region->start), length);
     auto joined = m_joined.find({ address, length });
     if (joined == m_joined.end()) {
-        std::vector<std::uint8_t> bytes(length);
-        if (!copy(address, bytes))
+        // Checked before the copy is made: a length read from a damaged image may be anything.
+        if (!contains(address, length))
             return fail(std::to_string(length) + " bytes at this address lie outside every mapped region", atAddress(address));
+        std::vector<std::uint8_t> bytes(length);
+        copy(address, bytes);
         joined = m_joined.emplace(std::pair { address, length }, std::move(bytes)).first;
     }
     return Bytes(joined->second);
