@@ -31,7 +31,8 @@ TEST(BaseRelocations, ARelocationListedTwiceIsRefused)
 {
     auto result = buildBaseRelocations({ 0x1008, 0x2000, 0x1008 });
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().what, "base relocation listed twice");
+    EXPECT_EQ(result.error().what, "base relocation of RVA 0x1008 listed twice, expected once");
+    EXPECT_EQ(result.error().position().kind, PositionKind::RelativeAddress);
     EXPECT_EQ(result.error().offset, 0x1008u);
 }
 

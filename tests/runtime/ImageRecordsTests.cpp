@@ -14,28 +14,22 @@ using testing_support::programImage;
 
 namespace {
 
-class ImageRecords : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { program = new LoadedProgram(loadOrFail(programImage())); }
-    static void TearDownTestSuite() { delete program; }
+// Where the records lie in the image loaded at its preferred base.
+const LoadedProgram& program() { return testing_support::intact(); }
+std::uint32_t word(Ref address) { return *program().memory.read32(address); }
+std::uint16_t half(Ref address) { return *program().memory.read16(address); }
+Ref header() { return program().project.projectHeader; }
+Ref formsTable() { return word(header() + ProjectHeader::formsTable); }
+Ref information() { return word(header() + ProjectHeader::projectInformation); }
+Ref objectTable() { return word(information() + ProjectInformation::objectTable); }
+Ref descriptor(int form) { return word(objectTable() + ObjectTable::objectDescriptors) + 48u * form; }
+Ref objectRecord(int form) { return program().project.forms[form].objectRecord; }
+Ref optionalPart(int form) { return objectRecord(form) + ObjectRecord::size; }
+Ref privateDescriptor(int form) { return word(objectRecord(form) + ObjectRecord::privateObjectDescriptor); }
+Ref data() { return program().project.dataSection; }
+std::string text(Ref address) { return *program().memory.readText(address); }
 
-    static std::uint32_t word(Ref address) { return *program->memory.read32(address); }
-    static std::uint16_t half(Ref address) { return *program->memory.read16(address); }
-    static Ref header() { return program->project.projectHeader; }
-    static Ref formsTable() { return word(header() + ProjectHeader::formsTable); }
-    static Ref information() { return word(header() + ProjectHeader::projectInformation); }
-    static Ref objectTable() { return word(information() + ProjectInformation::objectTable); }
-    static Ref descriptor(int form) { return word(objectTable() + ObjectTable::objectDescriptors) + 48u * form; }
-    static Ref objectRecord(int form) { return program->project.forms[form].objectRecord; }
-    static Ref optionalPart(int form) { return objectRecord(form) + ObjectRecord::size; }
-    static Ref privateDescriptor(int form) { return word(objectRecord(form) + ObjectRecord::privateObjectDescriptor); }
-    static Ref data() { return program->project.dataSection; }
-    static std::string text(Ref address) { return *program->memory.readText(address); }
-
-    static LoadedProgram* program;
-};
-
-LoadedProgram* ImageRecords::program = nullptr;
+using ImageRecords = ::testing::Test;
 
 struct Field {
     const char* what;
@@ -43,9 +37,19 @@ struct Field {
     std::uint32_t expected;
 };
 
-TEST_F(ImageRecords, FieldsHoldTheirValues)
+void PrintTo(const Field& field, std::ostream* out)
 {
-    const Field fields[] = {
+    *out << field.what;
+}
+
+class RecordField : public ::testing::TestWithParam<Field> { };
+
+TEST_P(RecordField, HoldsItsValue)
+{
+    EXPECT_EQ(GetParam().actual(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(ImageRecords, RecordField, ::testing::ValuesIn(std::vector<Field> {
         { "header magic", [] { return word(header()); }, 0x21354256 },
         { "build number", [] { return half(header() + 0x04); }, 3724 },
         { "language library", [] { return word(header() + 0x06); }, '*' },
@@ -102,32 +106,29 @@ TEST_F(ImageRecords, FieldsHoldTheirValues)
         { "optional 439", [] { return half(optionalPart(0) + 0x2A); }, 439 },
         { "optional 0x68 0x6C", [] { return word(optionalPart(1) + 0x2C); }, 0x6C0068 },
         { "Form2 empty list is its first event table",
-            [] { return word(optionalPart(1) + 0x30); }, program->project.forms[1].elements[0].eventTable },
+            [] { return word(optionalPart(1) + 0x30); }, program().project.forms[1].elements[0].eventTable },
         { "Form1 class area", [] { return word(optionalPart(0) + 0x34); }, data() + 0xA50 },
         { "Form2 class area", [] { return word(optionalPart(1) + 0x34); }, data() + 0x34C },
         { "private instance size", [] { return word(privateDescriptor(0) + 0x38); }, 72 },
         { "private 4", [] { return word(privateDescriptor(1) + 0x3C); }, 4 },
-        { "txtPassword index", [] { return word(program->project.forms[0].elements[0].record + 0x0C); }, 0x00030002 },
-        { "cmdOK index", [] { return word(program->project.forms[0].elements[1].record + 0x0C); }, 0x00030001 },
-        { "Form index", [] { return word(program->project.forms[0].elements[2].record + 0x24); }, 0xFFFFFFFF },
-        { "cool2 index", [] { return word(program->project.forms[1].elements[1].record + 0x0C); }, 0x00030001 },
-        { "clean-up descriptor 5 8", [] { return word(program->codeSection); }, 5 | 8 << 16 },
-        { "second clean-up descriptor 5 8", [] { return word(program->codeSection + 16); }, 5 | 8 << 16 },
-    };
-    for (const Field& field : fields)
-        EXPECT_EQ(field.actual(), field.expected) << field.what;
-}
+        { "txtPassword index", [] { return word(program().project.forms[0].elements[0].record + 0x0C); }, 0x00030002 },
+        { "cmdOK index", [] { return word(program().project.forms[0].elements[1].record + 0x0C); }, 0x00030001 },
+        { "Form index", [] { return word(program().project.forms[0].elements[2].record + 0x24); }, 0xFFFFFFFF },
+        { "cool2 index", [] { return word(program().project.forms[1].elements[1].record + 0x0C); }, 0x00030001 },
+        { "clean-up descriptor 5 8", [] { return word(program().codeSection); }, 5 | 8 << 16 },
+        { "second clean-up descriptor 5 8", [] { return word(program().codeSection + 16); }, 5 | 8 << 16 },
+}));
 
 TEST_F(ImageRecords, TextsAndNames)
 {
-    EXPECT_EQ(program->project.executableName, "Zudezuz");
-    EXPECT_EQ(program->project.programTitle, "Zudezuz");
+    EXPECT_EQ(program().project.executableName, "Zudezuz");
+    EXPECT_EQ(program().project.programTitle, "Zudezuz");
     EXPECT_EQ(text(header() + word(header() + 0x60)), "");
-    EXPECT_EQ(text(word(header() + 0x54) + 0x30), program->project.projectName);
-    EXPECT_EQ(text(word(objectTable() + 0x40)), program->project.projectName);
-    EXPECT_EQ(program->project.forms[0].procedureNames, (std::vector<std::string> { "cmdOK_Click", "Form_Load" }));
+    EXPECT_EQ(text(word(header() + 0x54) + 0x30), program().project.projectName);
+    EXPECT_EQ(text(word(objectTable() + 0x40)), program().project.projectName);
+    EXPECT_EQ(program().project.forms[0].procedureNames, (std::vector<std::string> { "cmdOK_Click", "Form_Load" }));
     std::vector<std::string> elements;
-    for (const auto& form : program->project.forms)
+    for (const auto& form : program().project.forms)
         for (const ElementInfo& element : form.elements)
             elements.push_back(form.name + "." + element.name);
     EXPECT_EQ(elements, (std::vector<std::string> { "Form1.txtPassword", "Form1.cmdOK", "Form1.Form", "Form2.Form",
@@ -168,7 +169,7 @@ TEST_F(ImageRecords, RelocationsAreExactlyTheReferences)
             << "relocated word at " << std::hex << base + rva << " holds " << target << ", outside the image";
     }
     std::vector<std::pair<const char*, Ref>> references = {
-        { "entry push", program->entryPoint + 1 },
+        { "entry push", program().entryPoint + 1 },
         { "information", header() + ProjectHeader::projectInformation },
         { "forms table", header() + ProjectHeader::formsTable },
         { "external table", header() + ProjectHeader::externalTable },
@@ -178,10 +179,10 @@ TEST_F(ImageRecords, RelocationsAreExactlyTheReferences)
         { "except handler", information() + ProjectInformation::exceptHandler },
         { "object descriptors", objectTable() + ObjectTable::objectDescriptors },
         { "Form1 method names", descriptor(0) + ObjectDescriptor::methodNames },
-        { "clean-up exit", program->codeSection + CleanupDescriptor::exit },
-        { "clean-up block", program->codeSection + CleanupDescriptor::cleanupBlock },
+        { "clean-up exit", program().codeSection + CleanupDescriptor::exit },
+        { "clean-up block", program().codeSection + CleanupDescriptor::cleanupBlock },
     };
-    for (const auto& form : program->project.forms)
+    for (const auto& form : program().project.forms)
         for (const ElementInfo& element : form.elements)
             for (std::uint32_t offset : { ElementRecord::classIdentifier, ElementRecord::eventTable, ElementRecord::name })
                 references.emplace_back("element record reference", element.record + offset);
@@ -194,7 +195,7 @@ TEST_F(ImageRecords, RelocationsAreExactlyTheReferences)
         { "Form2 method names spare", descriptor(1) + ObjectDescriptor::methodNames },
         { "object record spare", objectRecord(0) + ObjectRecord::spare },
         { "optional part spare", optionalPart(0) + OptionalPart::spare },
-        { "element record spare", program->project.forms[0].elements[0].record + ElementRecord::spare },
+        { "element record spare", program().project.forms[0].elements[0].record + ElementRecord::spare },
         { "element count", optionalPart(0) + OptionalPart::elementCount },
     };
     for (const auto& [what, field] : spares)
@@ -205,13 +206,13 @@ TEST_F(ImageRecords, LoadingAtAnotherBaseGivesTheSameWalk)
 {
     constexpr Ref otherBase = 0x10000000;
     LoadedProgram moved = loadOrFail(programImage(), otherBase);
-    const Ref delta = otherBase - program->imageBase;
+    const Ref delta = otherBase - program().imageBase;
     ASSERT_EQ(moved.imageBase, otherBase);
-    EXPECT_EQ(moved.project.projectHeader, program->project.projectHeader + delta);
-    EXPECT_EQ(moved.project.dataSection, program->project.dataSection + delta);
+    EXPECT_EQ(moved.project.projectHeader, program().project.projectHeader + delta);
+    EXPECT_EQ(moved.project.dataSection, program().project.dataSection + delta);
     ASSERT_EQ(moved.project.forms.size(), 2u);
     for (std::size_t form = 0; form < 2; ++form) {
-        const FormInfo& a = program->project.forms[form];
+        const FormInfo& a = program().project.forms[form];
         const FormInfo& b = moved.project.forms[form];
         EXPECT_EQ(b.objectRecord, a.objectRecord + delta);
         EXPECT_EQ(b.stream, a.stream + delta);
@@ -222,7 +223,7 @@ TEST_F(ImageRecords, LoadingAtAnotherBaseGivesTheSameWalk)
         for (std::size_t i = 0; i < a.handledEvents.size(); ++i)
             EXPECT_EQ(b.handledEvents[i], a.handledEvents[i] + delta);
     }
-    EXPECT_EQ(moved.streams[1].description, program->streams[1].description);
+    EXPECT_EQ(moved.streams[1].description, program().streams[1].description);
 }
 
 } // namespace

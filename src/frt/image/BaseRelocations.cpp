@@ -11,7 +11,7 @@ Result<std::vector<std::uint8_t>> buildBaseRelocations(std::vector<std::uint32_t
 {
     std::ranges::sort(rvas);
     if (auto twice = std::ranges::adjacent_find(rvas); twice != rvas.end())
-        return fail("base relocation listed twice", *twice);
+        return fail("base relocation of RVA " + hex(*twice) + " listed twice, expected once", atRelativeAddress(*twice));
 
     ByteWriter writer;
     std::size_t next = 0;

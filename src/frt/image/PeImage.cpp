@@ -387,7 +387,7 @@ Result<std::vector<std::uint32_t>> PeImage::baseRelocations() const
     auto table = bytesAt(directory.rva, directory.size);
     if (!table)
         return fail("base relocation directory at RVA " + hex(directory.rva) + " lies outside the image's file data",
-            directory.rva);
+            atRelativeAddress(directory.rva));
     const std::uint64_t tableOffset = locate(directory.rva).fileOffset;
 
     ByteReader reader(*table, tableOffset);
@@ -395,18 +395,25 @@ Result<std::vector<std::uint32_t>> PeImage::baseRelocations() const
         const std::uint64_t blockOffset = reader.offset();
         const std::size_t blockStart = reader.position();
         if (reader.remaining() < relocation::headerSize)
-            return fail("base relocation block header runs past the directory's end", blockOffset);
+            return fail("base relocation block header runs past the directory's end: " + std::to_string(reader.remaining())
+                    + " bytes left, expected " + std::to_string(relocation::headerSize),
+                blockOffset);
         const std::uint32_t page = reader.u32();
         const std::uint32_t blockSize = reader.u32();
+        if (page >= m_sizeOfImage)
+            return fail("base relocation block of page " + hex(page) + ", expected a page inside the image's "
+                    + hex(m_sizeOfImage) + " bytes",
+                blockOffset + relocation::PageRva);
         if (blockSize == 0)
-            return fail("base relocation block of page " + hex(page) + " has size 0", blockOffset);
+            return fail("base relocation block of page " + hex(page) + " has size 0, expected 8 plus whole 2-byte entries",
+                blockOffset);
         if (blockSize < relocation::headerSize || blockSize % relocation::entrySize != 0)
             return fail("base relocation block of page " + hex(page) + " has size " + std::to_string(blockSize)
-                    + ", not 8 plus whole 2-byte entries",
+                    + ", expected 8 plus whole 2-byte entries",
                 blockOffset);
         if (blockSize > reader.size() - blockStart)
             return fail("base relocation block of page " + hex(page) + " with size " + std::to_string(blockSize)
-                    + " runs past the directory's end",
+                    + " runs past the directory's end, " + std::to_string(reader.size() - blockStart) + " bytes on",
                 blockOffset);
         const std::size_t entryCount = (blockSize - relocation::headerSize) / relocation::entrySize;
         for (std::size_t i = 0; i < entryCount; ++i) {
@@ -421,7 +428,8 @@ Result<std::vector<std::uint32_t>> PeImage::baseRelocations() const
                         + "; only HIGHLOW (3) and ABSOLUTE (0) are applied",
                     entryOffset);
             if (target > UINT32_MAX || !sectionContaining(static_cast<std::uint32_t>(target), 4))
-                return fail("base relocation of RVA " + hex(target) + " lies outside every section", entryOffset);
+                return fail("base relocation of RVA " + hex(target) + " lies outside every section, expected a word inside one",
+                    entryOffset);
             rvas.push_back(static_cast<std::uint32_t>(target));
         }
     }
