@@ -48,7 +48,7 @@ void writeName(SectionAssembler& out, const std::string& label, const std::strin
     out.place(label);
     out.out().text(text);
     out.out().u8(0);
-    out.alignTo(4);
+    out.alignTo(nameAlignment);
 }
 
 void writeIdentifier(SectionAssembler& out, const std::string& label, const frt::Guid& identifier)
@@ -92,7 +92,7 @@ public:
         ImportBlock imports = writeImportBlock(m_out, m_imageBase, m_project.imports);
         writeEntryPoint();
         writeImportJumps(imports);
-        m_out.alignTo(4);
+        m_out.alignTo(nameAlignment);
         writeProjectHeader();
         writeRegistrationRecord();
         writeFormsTable();
@@ -184,7 +184,7 @@ private:
             m_out.out().text(text);
             m_out.out().u8(0);
         }
-        m_out.alignTo(4);
+        m_out.alignTo(nameAlignment);
     }
 
     void writeRegistrationRecord()
@@ -201,7 +201,7 @@ private:
             .fixed(RegistrationRecord::minorVersion)
             .text(RegistrationRecord::projectName, m_project.texts.projectName,
                 RegistrationRecord::emptyString - RegistrationRecord::projectName);
-        m_out.alignTo(4);
+        m_out.alignTo(nameAlignment);
     }
 
     void writeFormsTable()
@@ -225,7 +225,7 @@ private:
         for (std::size_t form = 0; form < formCount(); ++form) {
             m_out.place(formLabel(form, "stream"));
             m_out.out().bytes(m_project.forms[form].stream);
-            m_out.alignTo(4);
+            m_out.alignTo(nameAlignment);
         }
     }
 
@@ -430,7 +430,7 @@ private:
         }
         writeEventTables(form, handled);
         writeEventEntries(form, handled);
-        m_out.alignTo(4);
+        m_out.alignTo(nameAlignment);
     }
 
     void writeObjectRecord(std::size_t form, const std::vector<HandledEvent>& handled)

@@ -14,6 +14,9 @@ namespace frt::records {
 // Every reference is a 32-bit address with a base relocation entry.
 inline constexpr std::uint32_t referenceSize = 4;
 inline constexpr std::uint32_t allBitsSet = 0xFFFFFFFFu;
+// Names are 8-bit text with a NUL, filled with zero bytes to a multiple of this,
+// and the records are laid out at multiples of it.
+inline constexpr std::uint32_t nameAlignment = 4;
 
 // A field that holds the same value in every image: its offset and its value
 // as one constant, which the writer writes and the walk checks.

@@ -49,7 +49,7 @@ Result<std::string> RecordWalk::name(Ref address, const std::string& what)
     if (!value)
         return value;
     const auto length = static_cast<std::uint32_t>(value->size() + 1);
-    const std::uint32_t filled = pe::alignUp(length, 4);
+    const std::uint32_t filled = pe::alignUp(length, records::nameAlignment);
     if (filled == length)
         return value;
     RecordReader fill = record(address + length, filled - length, what + " fill");
