@@ -8,7 +8,7 @@
 #include "frt/base/BitmapLayout.h"
 #include "frt/form/PropertyTables.h"
 #include "frt/stream/StreamLayout.h"
-#include "runtime/ProgramImageFixture.h"
+#include "frt/startup/ProgramImage.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -21,6 +21,24 @@ using namespace frt::records;
 namespace {
 
 using File = std::vector<std::uint8_t>;
+
+LoadedProgram loadIntact(const File& intact)
+{
+    Result<LoadedProgram> program = loadProgram(intact);
+    if (!program)
+        throw std::runtime_error("the intact image does not load: " + program.error().message());
+    return std::move(*program);
+}
+
+// The file offset of an address of the image mapped at its preferred base.
+std::size_t fileOffsetOf(const pe::PeImage& image, Ref address)
+{
+    const std::uint32_t rva = address - image.imageBase();
+    for (const pe::Section& s : image.sections())
+        if (rva >= s.rva && rva < s.rva + s.rawSize)
+            return s.rawOffset + (rva - s.rva);
+    throw std::runtime_error("address " + hex(address) + " is not backed by the file");
+}
 
 std::vector<std::uint8_t> le(std::uint32_t value, std::size_t width)
 {
@@ -35,7 +53,7 @@ struct Places {
     explicit Places(const File& intact)
         : file(intact)
         , image(*pe::PeImage::parse(intact))
-        , program(loadOrFail(intact))
+        , program(loadIntact(intact))
     {
         const Project& project = program.project;
         header = project.projectHeader;
@@ -76,13 +94,7 @@ struct Places {
     {
         return section(name).headerOffset + pe::section::Characteristics;
     }
-    std::uint64_t fileOffsetOf(std::uint32_t rva) const
-    {
-        for (const pe::Section& s : image.sections())
-            if (rva >= s.rva && rva < s.rva + s.rawSize)
-                return s.rawOffset + (rva - s.rva);
-        throw std::runtime_error("RVA not backed by the file");
-    }
+    std::uint64_t fileOffsetOf(std::uint32_t rva) const { return testing_support::fileOffsetOf(image, image.imageBase() + rva); }
     // The file offset of the relocation entry of the word at `address`.
     std::uint64_t relocationEntry(Ref address) const
     {
@@ -430,15 +442,16 @@ std::vector<DamagedImage> damagedImages(const std::vector<std::uint8_t>& intact)
 std::vector<std::uint8_t> applyDamage(const std::vector<std::uint8_t>& intact, const DamagedImage& damage)
 {
     File file = intact;
+    const pe::PeImage image = *pe::PeImage::parse(intact);
     for (const Patch& patch : damage.patches) {
         const std::size_t at = patch.space == Patch::Space::FileOffset ? static_cast<std::size_t>(patch.where)
-                                                                       : fileOffsetOf(file, static_cast<Ref>(patch.where));
+                                                                       : fileOffsetOf(image, static_cast<Ref>(patch.where));
         std::ranges::copy(patch.bytes, file.begin() + static_cast<std::ptrdiff_t>(at));
     }
     if (damage.truncateTo)
         file.resize(*damage.truncateTo);
     if (!damage.keepChecksum && !damage.truncateTo) {
-        const std::size_t field = pe::PeImage::parse(intact)->checksumOffset();
+        const std::size_t field = image.checksumOffset();
         const std::vector<std::uint8_t> sum = le(pe::imageChecksum(file, field), 4);
         std::ranges::copy(sum, file.begin() + static_cast<std::ptrdiff_t>(field));
     }
