@@ -89,7 +89,16 @@ private:
         header.expect(ProjectHeader::stringOffsets, offsets[0], ProjectHeader::strings, "offset of the first string");
         if (!header.ok())
             return header.status();
+        if (auto strings = readHeaderStrings(offsets); !strings)
+            return strings;
+        m_project.forms.resize(formCount);
+        return {};
+    }
 
+    // Back to back behind the header, each found through its offset.
+    Result<void> readHeaderStrings(const std::uint32_t (&offsets)[ProjectHeader::stringCount])
+    {
+        const Ref at = m_project.projectHeader;
         std::string strings[ProjectHeader::stringCount];
         for (std::uint32_t i = 0; i < ProjectHeader::stringCount; ++i) {
             const Ref field = at + ProjectHeader::stringOffsets + referenceSize * i;
@@ -110,7 +119,6 @@ private:
         m_project.executableName = strings[0];
         m_project.programTitle = strings[1];
         m_project.projectName = strings[3];
-        m_project.forms.resize(formCount);
         return {};
     }
 

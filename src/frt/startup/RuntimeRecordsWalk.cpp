@@ -214,29 +214,30 @@ Result<void> walkRuntimeRecords(RecordWalk& walk, const ProjectPlaces& places, c
     return RuntimeRecords(walk, places, project).run();
 }
 
+namespace {
+
+struct HandlerPlace {
+    std::string name;
+    Ref start = 0;
+    Ref end = 0;
+};
+
 // Each handler's place runs from where its event entry jumps to the next
-// place or the code end marker. Handler k's clean-up descriptor, k counted
-// over every form's procedures in order, names its exit and its clean-up
-// block inside that place.
-Result<void> walkCleanupDescriptors(RecordWalk& walk, const Project& project)
+// place or the code end marker; in procedure order over every form.
+Result<std::vector<HandlerPlace>> handlerPlaces(const AddressSpace& memory, const Project& project)
 {
-    struct Handler {
-        std::string name;
-        Ref start = 0;
-        Ref end = 0;
-    };
-    std::vector<Handler> handlers;
+    std::vector<HandlerPlace> handlers;
     for (const FormInfo& form : project.forms)
         for (std::size_t k = 0; k < form.handledEvents.size(); ++k) {
-            Result<Ref> target = decodeJump(walk.memory(), form.handledEvents[k]);
+            Result<Ref> target = decodeJump(memory, form.handledEvents[k]);
             if (!target)
                 return target.failure();
             handlers.push_back({ form.procedureNames[k], *target, project.codeEnd });
         }
-    std::vector<Handler*> byPlace;
-    for (Handler& handler : handlers)
+    std::vector<HandlerPlace*> byPlace;
+    for (HandlerPlace& handler : handlers)
         byPlace.push_back(&handler);
-    std::ranges::sort(byPlace, {}, [](const Handler* h) { return h->start; });
+    std::ranges::sort(byPlace, {}, [](const HandlerPlace* h) { return h->start; });
     for (std::size_t i = 0; i + 1 < byPlace.size(); ++i) {
         if (byPlace[i]->start == byPlace[i + 1]->start)
             return fail("handlers " + byPlace[i]->name + " and " + byPlace[i + 1]->name + " share the place at "
@@ -244,10 +245,22 @@ Result<void> walkCleanupDescriptors(RecordWalk& walk, const Project& project)
                 atAddress(byPlace[i]->start));
         byPlace[i]->end = byPlace[i + 1]->start;
     }
+    return handlers;
+}
 
+} // namespace
+
+// Handler k's clean-up descriptor, k counted over every form's procedures in
+// order, names its exit and its clean-up block inside that handler's place.
+Result<void> walkCleanupDescriptors(RecordWalk& walk, const Project& project)
+{
+    Result<std::vector<HandlerPlace>> places = handlerPlaces(walk.memory(), project);
+    if (!places)
+        return places.failure();
+    const std::vector<HandlerPlace>& handlers = *places;
     const Ref codeSection = walk.sections().code.start;
     for (std::uint32_t k = 0; k < handlers.size(); ++k) {
-        const Handler& handler = handlers[k];
+        const HandlerPlace& handler = handlers[k];
         RecordReader descriptor = walk.record(codeSection + k * CleanupDescriptor::size, CleanupDescriptor::size,
             "clean-up descriptor of " + handler.name);
         descriptor.expect(CleanupDescriptor::kind);
