@@ -1,7 +1,7 @@
 #pragma once
 
 // A fixed-size little-endian record, described once as a type: a struct of
-// integer fields whose static `fields(self, field)` calls `field(member)` for
+// integer fields (and fixed runs of bytes) whose static `fields(self, field)` calls `field(member)` for
 // each field in stored order, with no gaps. Reading, writing, the record's
 // size and each field's offset all follow from that one list, so a reader and
 // a writer cannot disagree on the order, and no struct is cast over bytes.
@@ -16,6 +16,8 @@
 #include "frt/base/ByteReader.h"
 #include "frt/base/ByteWriter.h"
 
+#include <algorithm>
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -24,15 +26,30 @@
 namespace frt {
 
 template<typename T>
+inline constexpr bool isByteArray = false;
+template<std::size_t N>
+inline constexpr bool isByteArray<std::array<std::uint8_t, N>> = true;
+
+// A field is a little-endian integer or a run of bytes kept in order (a name of fixed size).
+template<typename T>
 concept RecordField = std::same_as<T, std::uint8_t> || std::same_as<T, std::uint16_t>
-    || std::same_as<T, std::uint32_t> || std::same_as<T, std::int32_t>;
+    || std::same_as<T, std::uint32_t> || std::same_as<T, std::int32_t> || isByteArray<T>;
+
+template<RecordField Field>
+constexpr std::size_t storedSize()
+{
+    if constexpr (isByteArray<Field>)
+        return std::tuple_size_v<Field>;
+    else
+        return sizeof(Field);
+}
 
 template<typename Record>
 constexpr std::size_t recordSize()
 {
     Record record {};
     std::size_t size = 0;
-    Record::fields(record, [&]<RecordField Field>(Field&) { size += sizeof(Field); });
+    Record::fields(record, [&]<RecordField Field>(Field&) { size += storedSize<Field>(); });
     return size;
 }
 
@@ -47,7 +64,7 @@ constexpr std::size_t fieldOffset(Member Record::*member)
         if constexpr (std::same_as<Field, Member>)
             found = found || &field == &(record.*member);
         if (!found)
-            offset += sizeof(Field);
+            offset += storedSize<Field>();
     });
     return offset;
 }
@@ -58,7 +75,10 @@ Record readRecord(ByteReader& in)
 {
     Record record {};
     Record::fields(record, [&]<RecordField Field>(Field& field) {
-        if constexpr (sizeof(Field) == 1)
+        if constexpr (isByteArray<Field>) {
+            Bytes bytes = in.bytes(field.size());
+            std::copy(bytes.begin(), bytes.end(), field.begin());
+        } else if constexpr (sizeof(Field) == 1)
             field = in.u8();
         else if constexpr (sizeof(Field) == 2)
             field = in.u16();
@@ -72,7 +92,9 @@ template<typename Record>
 void writeRecord(ByteWriter& out, const Record& record)
 {
     Record::fields(record, [&]<RecordField Field>(const Field& field) {
-        if constexpr (sizeof(Field) == 1)
+        if constexpr (isByteArray<Field>)
+            out.bytes(field);
+        else if constexpr (sizeof(Field) == 1)
             out.u8(field);
         else if constexpr (sizeof(Field) == 2)
             out.u16(field);

@@ -11,6 +11,11 @@ struct DataDirectory {
     std::uint32_t size = 0;
 
     bool operator==(const DataDirectory&) const = default;
+    static constexpr void fields(auto& self, auto&& field)
+    {
+        field(self.rva);
+        field(self.size);
+    }
 };
 
 } // namespace frt::pe

@@ -95,12 +95,12 @@ Result<ImportBlock> ImportBuilder::build(std::uint32_t rva) const
 
     ByteWriter writer(size());
     // The directory: one entry, then the zero entry that ends it.
-    writer.u32(rva + lookupTableOffset()); // OriginalFirstThunk
-    writer.u32(0);                         // TimeDateStamp: not bound
-    writer.u32(0);                         // ForwarderChain
-    writer.u32(dllNameRva);                // Name
-    writer.u32(rva + addressTableOffset()); // FirstThunk
-    writer.zeros(importDescriptor::size);
+    writeRecord(writer, importDescriptor::Fields {
+        .originalFirstThunk = rva + lookupTableOffset(),
+        .name = dllNameRva, // TimeDateStamp 0: not bound; no forwarders
+        .firstThunk = rva + addressTableOffset(),
+    });
+    writeRecord(writer, importDescriptor::Fields {});
     // The lookup table and the address table start out alike; the loader
     // overwrites the address table with the bound operations.
     for (int table = 0; table < 2; ++table) {

@@ -1,8 +1,12 @@
 #pragma once
 
-// The layout of a 32-bit PE image, written once: the writer emits these
-// fields in this order and the reader finds them at these offsets. Offsets
-// are bytes from the first byte of their structure.
+// The layout of a 32-bit PE image, written once: each header is a record
+// (frt/base/Record.h) that the writer writes whole, and its named offsets,
+// where the reader finds the fields, follow from the record's field list.
+// Offsets are bytes from the first byte of their structure.
+
+#include "frt/base/Record.h"
+#include "frt/image/DataDirectory.h"
 
 #include <array>
 #include <cstddef>
@@ -46,14 +50,35 @@ inline constexpr std::array<std::uint8_t, 4> signature { 'P', 'E', 0, 0 };
 
 // The COFF file header, directly behind the signature.
 namespace coff {
-inline constexpr std::size_t Machine = 0x00;
-inline constexpr std::size_t NumberOfSections = 0x02;
-inline constexpr std::size_t TimeDateStamp = 0x04;
-inline constexpr std::size_t PointerToSymbolTable = 0x08;
-inline constexpr std::size_t NumberOfSymbols = 0x0C;
-inline constexpr std::size_t SizeOfOptionalHeader = 0x10;
-inline constexpr std::size_t Characteristics = 0x12;
-inline constexpr std::size_t size = 0x14;
+struct Fields {
+    std::uint16_t machine = 0;
+    std::uint16_t numberOfSections = 0;
+    std::uint32_t timeDateStamp = 0;
+    std::uint32_t pointerToSymbolTable = 0;
+    std::uint32_t numberOfSymbols = 0;
+    std::uint16_t sizeOfOptionalHeader = 0;
+    std::uint16_t characteristics = 0;
+
+    static constexpr void fields(auto& self, auto&& field)
+    {
+        field(self.machine);
+        field(self.numberOfSections);
+        field(self.timeDateStamp);
+        field(self.pointerToSymbolTable);
+        field(self.numberOfSymbols);
+        field(self.sizeOfOptionalHeader);
+        field(self.characteristics);
+    }
+};
+inline constexpr std::size_t Machine = fieldOffset(&Fields::machine);
+inline constexpr std::size_t NumberOfSections = fieldOffset(&Fields::numberOfSections);
+inline constexpr std::size_t TimeDateStamp = fieldOffset(&Fields::timeDateStamp);
+inline constexpr std::size_t PointerToSymbolTable = fieldOffset(&Fields::pointerToSymbolTable);
+inline constexpr std::size_t NumberOfSymbols = fieldOffset(&Fields::numberOfSymbols);
+inline constexpr std::size_t SizeOfOptionalHeader = fieldOffset(&Fields::sizeOfOptionalHeader);
+inline constexpr std::size_t Characteristics = fieldOffset(&Fields::characteristics);
+inline constexpr std::size_t size = recordSize<Fields>();
+static_assert(NumberOfSections == 0x02 && SizeOfOptionalHeader == 0x10 && Characteristics == 0x12 && size == 0x14);
 
 inline constexpr std::uint16_t machineI386 = 0x014C;
 inline constexpr std::uint16_t maxSections = 96;
@@ -68,40 +93,110 @@ inline constexpr std::uint16_t machine32Bit = 0x0100;
 
 // The PE32 optional header, directly behind the COFF file header.
 namespace optional {
-inline constexpr std::size_t Magic = 0x00;
-inline constexpr std::size_t MajorLinkerVersion = 0x02;
-inline constexpr std::size_t MinorLinkerVersion = 0x03;
-inline constexpr std::size_t SizeOfCode = 0x04;
-inline constexpr std::size_t SizeOfInitializedData = 0x08;
-inline constexpr std::size_t SizeOfUninitializedData = 0x0C;
-inline constexpr std::size_t AddressOfEntryPoint = 0x10;
-inline constexpr std::size_t BaseOfCode = 0x14;
-inline constexpr std::size_t BaseOfData = 0x18;
-inline constexpr std::size_t ImageBase = 0x1C;
-inline constexpr std::size_t SectionAlignment = 0x20;
-inline constexpr std::size_t FileAlignment = 0x24;
-inline constexpr std::size_t MajorOperatingSystemVersion = 0x28;
-inline constexpr std::size_t MinorOperatingSystemVersion = 0x2A;
-inline constexpr std::size_t MajorImageVersion = 0x2C;
-inline constexpr std::size_t MinorImageVersion = 0x2E;
-inline constexpr std::size_t MajorSubsystemVersion = 0x30;
-inline constexpr std::size_t MinorSubsystemVersion = 0x32;
-inline constexpr std::size_t Win32VersionValue = 0x34;
-inline constexpr std::size_t SizeOfImage = 0x38;
-inline constexpr std::size_t SizeOfHeaders = 0x3C;
-inline constexpr std::size_t CheckSum = 0x40;
-inline constexpr std::size_t Subsystem = 0x44;
-inline constexpr std::size_t DllCharacteristics = 0x46;
-inline constexpr std::size_t SizeOfStackReserve = 0x48;
-inline constexpr std::size_t SizeOfStackCommit = 0x4C;
-inline constexpr std::size_t SizeOfHeapReserve = 0x50;
-inline constexpr std::size_t SizeOfHeapCommit = 0x54;
-inline constexpr std::size_t LoaderFlags = 0x58;
-inline constexpr std::size_t NumberOfRvaAndSizes = 0x5C;
-inline constexpr std::size_t DataDirectories = 0x60;
+// The fixed part, before the data directories.
+struct Fields {
+    std::uint16_t magic = 0;
+    std::uint8_t majorLinkerVersion = 0;
+    std::uint8_t minorLinkerVersion = 0;
+    std::uint32_t sizeOfCode = 0;
+    std::uint32_t sizeOfInitializedData = 0;
+    std::uint32_t sizeOfUninitializedData = 0;
+    std::uint32_t addressOfEntryPoint = 0;
+    std::uint32_t baseOfCode = 0;
+    std::uint32_t baseOfData = 0;
+    std::uint32_t imageBase = 0;
+    std::uint32_t sectionAlignment = 0;
+    std::uint32_t fileAlignment = 0;
+    std::uint16_t majorOperatingSystemVersion = 0;
+    std::uint16_t minorOperatingSystemVersion = 0;
+    std::uint16_t majorImageVersion = 0;
+    std::uint16_t minorImageVersion = 0;
+    std::uint16_t majorSubsystemVersion = 0;
+    std::uint16_t minorSubsystemVersion = 0;
+    std::uint32_t win32VersionValue = 0;
+    std::uint32_t sizeOfImage = 0;
+    std::uint32_t sizeOfHeaders = 0;
+    std::uint32_t checkSum = 0;
+    std::uint16_t subsystem = 0;
+    std::uint16_t dllCharacteristics = 0;
+    std::uint32_t sizeOfStackReserve = 0;
+    std::uint32_t sizeOfStackCommit = 0;
+    std::uint32_t sizeOfHeapReserve = 0;
+    std::uint32_t sizeOfHeapCommit = 0;
+    std::uint32_t loaderFlags = 0;
+    std::uint32_t numberOfRvaAndSizes = 0;
+
+    static constexpr void fields(auto& self, auto&& field)
+    {
+        field(self.magic);
+        field(self.majorLinkerVersion);
+        field(self.minorLinkerVersion);
+        field(self.sizeOfCode);
+        field(self.sizeOfInitializedData);
+        field(self.sizeOfUninitializedData);
+        field(self.addressOfEntryPoint);
+        field(self.baseOfCode);
+        field(self.baseOfData);
+        field(self.imageBase);
+        field(self.sectionAlignment);
+        field(self.fileAlignment);
+        field(self.majorOperatingSystemVersion);
+        field(self.minorOperatingSystemVersion);
+        field(self.majorImageVersion);
+        field(self.minorImageVersion);
+        field(self.majorSubsystemVersion);
+        field(self.minorSubsystemVersion);
+        field(self.win32VersionValue);
+        field(self.sizeOfImage);
+        field(self.sizeOfHeaders);
+        field(self.checkSum);
+        field(self.subsystem);
+        field(self.dllCharacteristics);
+        field(self.sizeOfStackReserve);
+        field(self.sizeOfStackCommit);
+        field(self.sizeOfHeapReserve);
+        field(self.sizeOfHeapCommit);
+        field(self.loaderFlags);
+        field(self.numberOfRvaAndSizes);
+    }
+};
+inline constexpr std::size_t Magic = fieldOffset(&Fields::magic);
+inline constexpr std::size_t MajorLinkerVersion = fieldOffset(&Fields::majorLinkerVersion);
+inline constexpr std::size_t MinorLinkerVersion = fieldOffset(&Fields::minorLinkerVersion);
+inline constexpr std::size_t SizeOfCode = fieldOffset(&Fields::sizeOfCode);
+inline constexpr std::size_t SizeOfInitializedData = fieldOffset(&Fields::sizeOfInitializedData);
+inline constexpr std::size_t SizeOfUninitializedData = fieldOffset(&Fields::sizeOfUninitializedData);
+inline constexpr std::size_t AddressOfEntryPoint = fieldOffset(&Fields::addressOfEntryPoint);
+inline constexpr std::size_t BaseOfCode = fieldOffset(&Fields::baseOfCode);
+inline constexpr std::size_t BaseOfData = fieldOffset(&Fields::baseOfData);
+inline constexpr std::size_t ImageBase = fieldOffset(&Fields::imageBase);
+inline constexpr std::size_t SectionAlignment = fieldOffset(&Fields::sectionAlignment);
+inline constexpr std::size_t FileAlignment = fieldOffset(&Fields::fileAlignment);
+inline constexpr std::size_t MajorOperatingSystemVersion = fieldOffset(&Fields::majorOperatingSystemVersion);
+inline constexpr std::size_t MinorOperatingSystemVersion = fieldOffset(&Fields::minorOperatingSystemVersion);
+inline constexpr std::size_t MajorImageVersion = fieldOffset(&Fields::majorImageVersion);
+inline constexpr std::size_t MinorImageVersion = fieldOffset(&Fields::minorImageVersion);
+inline constexpr std::size_t MajorSubsystemVersion = fieldOffset(&Fields::majorSubsystemVersion);
+inline constexpr std::size_t MinorSubsystemVersion = fieldOffset(&Fields::minorSubsystemVersion);
+inline constexpr std::size_t Win32VersionValue = fieldOffset(&Fields::win32VersionValue);
+inline constexpr std::size_t SizeOfImage = fieldOffset(&Fields::sizeOfImage);
+inline constexpr std::size_t SizeOfHeaders = fieldOffset(&Fields::sizeOfHeaders);
+inline constexpr std::size_t CheckSum = fieldOffset(&Fields::checkSum);
+inline constexpr std::size_t Subsystem = fieldOffset(&Fields::subsystem);
+inline constexpr std::size_t DllCharacteristics = fieldOffset(&Fields::dllCharacteristics);
+inline constexpr std::size_t SizeOfStackReserve = fieldOffset(&Fields::sizeOfStackReserve);
+inline constexpr std::size_t SizeOfStackCommit = fieldOffset(&Fields::sizeOfStackCommit);
+inline constexpr std::size_t SizeOfHeapReserve = fieldOffset(&Fields::sizeOfHeapReserve);
+inline constexpr std::size_t SizeOfHeapCommit = fieldOffset(&Fields::sizeOfHeapCommit);
+inline constexpr std::size_t LoaderFlags = fieldOffset(&Fields::loaderFlags);
+inline constexpr std::size_t NumberOfRvaAndSizes = fieldOffset(&Fields::numberOfRvaAndSizes);
+inline constexpr std::size_t DataDirectories = recordSize<Fields>();
+static_assert(ImageBase == 0x1C && SizeOfImage == 0x38 && CheckSum == 0x40 && NumberOfRvaAndSizes == 0x5C
+    && DataDirectories == 0x60);
 
 inline constexpr std::uint32_t directoryCount = 16;
-inline constexpr std::size_t directoryEntrySize = 8; // VirtualAddress, Size
+inline constexpr std::size_t directoryEntrySize = recordSize<DataDirectory>(); // VirtualAddress, Size
+static_assert(directoryEntrySize == 8);
 inline constexpr std::size_t size = DataDirectories + directoryCount * directoryEntrySize;
 static_assert(size == 224);
 
@@ -124,18 +219,45 @@ inline constexpr std::size_t Iat = 12;
 
 // A section header; the table of them follows the optional header.
 namespace section {
-inline constexpr std::size_t Name = 0x00;
 inline constexpr std::size_t nameSize = 8;
-inline constexpr std::size_t VirtualSize = 0x08;
-inline constexpr std::size_t VirtualAddress = 0x0C;
-inline constexpr std::size_t SizeOfRawData = 0x10;
-inline constexpr std::size_t PointerToRawData = 0x14;
-inline constexpr std::size_t PointerToRelocations = 0x18;
-inline constexpr std::size_t PointerToLinenumbers = 0x1C;
-inline constexpr std::size_t NumberOfRelocations = 0x20;
-inline constexpr std::size_t NumberOfLinenumbers = 0x22;
-inline constexpr std::size_t Characteristics = 0x24;
-inline constexpr std::size_t size = 0x28;
+struct Fields {
+    std::array<std::uint8_t, nameSize> name {}; // NUL-filled, not NUL-terminated when 8 long
+    std::uint32_t virtualSize = 0;
+    std::uint32_t virtualAddress = 0;
+    std::uint32_t sizeOfRawData = 0;
+    std::uint32_t pointerToRawData = 0;
+    std::uint32_t pointerToRelocations = 0;
+    std::uint32_t pointerToLinenumbers = 0;
+    std::uint16_t numberOfRelocations = 0;
+    std::uint16_t numberOfLinenumbers = 0;
+    std::uint32_t characteristics = 0;
+
+    static constexpr void fields(auto& self, auto&& field)
+    {
+        field(self.name);
+        field(self.virtualSize);
+        field(self.virtualAddress);
+        field(self.sizeOfRawData);
+        field(self.pointerToRawData);
+        field(self.pointerToRelocations);
+        field(self.pointerToLinenumbers);
+        field(self.numberOfRelocations);
+        field(self.numberOfLinenumbers);
+        field(self.characteristics);
+    }
+};
+inline constexpr std::size_t Name = fieldOffset(&Fields::name);
+inline constexpr std::size_t VirtualSize = fieldOffset(&Fields::virtualSize);
+inline constexpr std::size_t VirtualAddress = fieldOffset(&Fields::virtualAddress);
+inline constexpr std::size_t SizeOfRawData = fieldOffset(&Fields::sizeOfRawData);
+inline constexpr std::size_t PointerToRawData = fieldOffset(&Fields::pointerToRawData);
+inline constexpr std::size_t PointerToRelocations = fieldOffset(&Fields::pointerToRelocations);
+inline constexpr std::size_t PointerToLinenumbers = fieldOffset(&Fields::pointerToLinenumbers);
+inline constexpr std::size_t NumberOfRelocations = fieldOffset(&Fields::numberOfRelocations);
+inline constexpr std::size_t NumberOfLinenumbers = fieldOffset(&Fields::numberOfLinenumbers);
+inline constexpr std::size_t Characteristics = fieldOffset(&Fields::characteristics);
+inline constexpr std::size_t size = recordSize<Fields>();
+static_assert(VirtualSize == 0x08 && PointerToRawData == 0x14 && Characteristics == 0x24 && size == 0x28);
 
 // Characteristics.
 inline constexpr std::uint32_t cntCode = 0x00000020;
@@ -149,12 +271,29 @@ inline constexpr std::uint32_t memWrite = 0x80000000;
 
 // An import directory entry; a zero entry ends the directory.
 namespace importDescriptor {
-inline constexpr std::size_t OriginalFirstThunk = 0x00; // RVA of the import lookup table
-inline constexpr std::size_t TimeDateStamp = 0x04;
-inline constexpr std::size_t ForwarderChain = 0x08;
-inline constexpr std::size_t Name = 0x0C;               // RVA of the DLL's name
-inline constexpr std::size_t FirstThunk = 0x10;         // RVA of the import address table
-inline constexpr std::size_t size = 0x14;
+struct Fields {
+    std::uint32_t originalFirstThunk = 0; // RVA of the import lookup table
+    std::uint32_t timeDateStamp = 0;
+    std::uint32_t forwarderChain = 0;
+    std::uint32_t name = 0;       // RVA of the DLL's name
+    std::uint32_t firstThunk = 0; // RVA of the import address table
+
+    static constexpr void fields(auto& self, auto&& field)
+    {
+        field(self.originalFirstThunk);
+        field(self.timeDateStamp);
+        field(self.forwarderChain);
+        field(self.name);
+        field(self.firstThunk);
+    }
+};
+inline constexpr std::size_t OriginalFirstThunk = fieldOffset(&Fields::originalFirstThunk);
+inline constexpr std::size_t TimeDateStamp = fieldOffset(&Fields::timeDateStamp);
+inline constexpr std::size_t ForwarderChain = fieldOffset(&Fields::forwarderChain);
+inline constexpr std::size_t Name = fieldOffset(&Fields::name);
+inline constexpr std::size_t FirstThunk = fieldOffset(&Fields::firstThunk);
+inline constexpr std::size_t size = recordSize<Fields>();
+static_assert(Name == 0x0C && FirstThunk == 0x10 && size == 0x14);
 inline constexpr std::uint32_t blockAlignment = 4; // where this project's import blocks start and end
 }
 

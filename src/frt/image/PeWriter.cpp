@@ -4,6 +4,7 @@
 #include "frt/base/ByteWriter.h"
 #include "frt/image/PeChecksum.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace frt::pe {
@@ -185,57 +186,52 @@ void writeCoffHeader(ByteWriter& writer, const ImageDescription& description)
 {
     expectAt(writer, peHeaderOffset);
     writer.bytes(signature);
-    expectAt(writer, coffOffset + coff::Machine);
-    writer.u16(coff::machineI386);
-    writer.u16(static_cast<std::uint16_t>(description.sections.size()));
-    writer.u32(description.timeDateStamp);
-    writer.u32(0); // PointerToSymbolTable
-    writer.u32(0); // NumberOfSymbols
-    writer.u16(static_cast<std::uint16_t>(optional::size));
-    writer.u16(description.fileCharacteristics);
+    expectAt(writer, coffOffset);
+    writeRecord(writer, coff::Fields {
+        .machine = coff::machineI386,
+        .numberOfSections = static_cast<std::uint16_t>(description.sections.size()),
+        .timeDateStamp = description.timeDateStamp,
+        .sizeOfOptionalHeader = static_cast<std::uint16_t>(optional::size),
+        .characteristics = description.fileCharacteristics,
+    });
 }
 
 void writeOptionalHeader(ByteWriter& writer, const ImageDescription& description, const SectionTotals& totals,
     std::uint32_t sizeOfImage, std::uint32_t sizeOfHeaders)
 {
-    expectAt(writer, optionalOffset + optional::Magic);
-    writer.u16(optional::magicPe32);
-    writer.u8(description.majorLinkerVersion);
-    writer.u8(description.minorLinkerVersion);
-    writer.u32(totals.sizeOfCode);
-    writer.u32(totals.sizeOfInitializedData);
-    writer.u32(totals.sizeOfUninitializedData);
-    writer.u32(description.entryRva);
-    writer.u32(totals.baseOfCode);
-    writer.u32(totals.baseOfData);
-    expectAt(writer, optionalOffset + optional::ImageBase);
-    writer.u32(description.imageBase);
-    writer.u32(sectionAlignment);
-    writer.u32(fileAlignment);
-    writer.u16(description.majorOperatingSystemVersion);
-    writer.u16(description.minorOperatingSystemVersion);
-    writer.u16(description.majorImageVersion);
-    writer.u16(description.minorImageVersion);
-    writer.u16(description.majorSubsystemVersion);
-    writer.u16(description.minorSubsystemVersion);
-    writer.u32(0); // Win32VersionValue
-    expectAt(writer, optionalOffset + optional::SizeOfImage);
-    writer.u32(sizeOfImage);
-    writer.u32(sizeOfHeaders);
-    writer.u32(0); // CheckSum, patched once the file is complete
-    writer.u16(description.subsystem);
-    writer.u16(0); // DllCharacteristics
-    writer.u32(description.stackReserve);
-    writer.u32(description.stackCommit);
-    writer.u32(description.heapReserve);
-    writer.u32(description.heapCommit);
-    writer.u32(0); // LoaderFlags
-    writer.u32(optional::directoryCount);
+    expectAt(writer, optionalOffset);
+    writeRecord(writer, optional::Fields {
+        .magic = optional::magicPe32,
+        .majorLinkerVersion = description.majorLinkerVersion,
+        .minorLinkerVersion = description.minorLinkerVersion,
+        .sizeOfCode = totals.sizeOfCode,
+        .sizeOfInitializedData = totals.sizeOfInitializedData,
+        .sizeOfUninitializedData = totals.sizeOfUninitializedData,
+        .addressOfEntryPoint = description.entryRva,
+        .baseOfCode = totals.baseOfCode,
+        .baseOfData = totals.baseOfData,
+        .imageBase = description.imageBase,
+        .sectionAlignment = sectionAlignment,
+        .fileAlignment = fileAlignment,
+        .majorOperatingSystemVersion = description.majorOperatingSystemVersion,
+        .minorOperatingSystemVersion = description.minorOperatingSystemVersion,
+        .majorImageVersion = description.majorImageVersion,
+        .minorImageVersion = description.minorImageVersion,
+        .majorSubsystemVersion = description.majorSubsystemVersion,
+        .minorSubsystemVersion = description.minorSubsystemVersion,
+        .sizeOfImage = sizeOfImage,
+        .sizeOfHeaders = sizeOfHeaders,
+        .checkSum = 0, // patched once the file is complete
+        .subsystem = description.subsystem,
+        .sizeOfStackReserve = description.stackReserve,
+        .sizeOfStackCommit = description.stackCommit,
+        .sizeOfHeapReserve = description.heapReserve,
+        .sizeOfHeapCommit = description.heapCommit,
+        .numberOfRvaAndSizes = optional::directoryCount,
+    });
     expectAt(writer, optionalOffset + optional::DataDirectories);
-    for (const DataDirectory& d : description.directories) {
-        writer.u32(d.rva);
-        writer.u32(d.size);
-    }
+    for (const DataDirectory& d : description.directories)
+        writeRecord(writer, d);
 }
 
 void writeSectionTable(ByteWriter& writer, const std::vector<SectionDescription>& sections, const SectionTotals& totals)
@@ -243,17 +239,15 @@ void writeSectionTable(ByteWriter& writer, const std::vector<SectionDescription>
     expectAt(writer, sectionTableOffset);
     for (std::size_t i = 0; i < sections.size(); ++i) {
         const SectionDescription& s = sections[i];
-        writer.text(s.name);
-        writer.zeros(section::nameSize - s.name.size());
-        writer.u32(s.virtualSize);
-        writer.u32(s.rva);
-        writer.u32(totals.placements[i].rawSize);
-        writer.u32(totals.placements[i].rawOffset);
-        writer.u32(0); // PointerToRelocations
-        writer.u32(0); // PointerToLinenumbers
-        writer.u16(0); // NumberOfRelocations
-        writer.u16(0); // NumberOfLinenumbers
-        writer.u32(s.characteristics);
+        section::Fields header {
+            .virtualSize = s.virtualSize,
+            .virtualAddress = s.rva,
+            .sizeOfRawData = totals.placements[i].rawSize,
+            .pointerToRawData = totals.placements[i].rawOffset,
+            .characteristics = s.characteristics,
+        };
+        std::ranges::copy(s.name, header.name.begin()); // checked to fit, the rest stays zero
+        writeRecord(writer, header);
     }
 }
 
