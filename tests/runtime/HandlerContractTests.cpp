@@ -196,7 +196,9 @@ const Path paths[] = {
                 { "TextBox.WriteText(txtPassword, \"\") -> " + number(0x800A017Cu),
                     "frtHresultCheckObj(" + number(0x800A017Cu) + ", txtPassword, TextBox, "
                         + std::to_string(interfaces::TextBox::textWrite) + ")",
-                    "frtFreeObj(&1=txtPassword)", "Release(Form1)" });
+                    "frtFreeObj(&1=txtPassword)", "Release(Form1)",
+                    "run-time error(" + number(0x800A017Cu) + ", txtPassword, TextBox, "
+                        + std::to_string(interfaces::TextBox::textWrite) + ")" });
             return calls;
         } },
     { "mismatch", startUp, typeAndClick, [] { return mismatch(u"wrong"); } },
@@ -212,6 +214,8 @@ const Path paths[] = {
                         + std::to_string(interfaces::TextBox::textRead) + ")" });
             std::vector<std::string> cleanup = checkCleanup("txtPassword");
             calls.insert(calls.end(), cleanup.begin(), cleanup.end());
+            calls.push_back("run-time error(" + number(0x800A0005u) + ", txtPassword, TextBox, "
+                + std::to_string(interfaces::TextBox::textRead) + ")");
             return calls;
         } },
     { "failingShow", typePasswordWithAFailingShow, clickOnce,
@@ -223,6 +227,8 @@ const Path paths[] = {
                         + std::to_string(interfaces::Form::show) + ")" });
             std::vector<std::string> cleanup = checkCleanup("null");
             calls.insert(calls.end(), cleanup.begin(), cleanup.end());
+            calls.push_back("run-time error(" + number(0x80004005u) + ", Form2, Form2 interface, "
+                + std::to_string(interfaces::Form::show) + ")");
             return calls;
         } },
 };

@@ -23,6 +23,15 @@ public:
         if (onCall)
             onCall(m_calls.back());
     }
+    // The error is logged as a line of its own, with what it carries.
+    void raised(const frt::RuntimeError& error) override
+    {
+        record(frt::RecordedCall { "run-time error",
+            { frt::CallArgument::ofNumber(error.status()), frt::CallArgument::ofReference(error.object()),
+                frt::CallArgument::ofIdentifier(&error.interfaceIdentifier()),
+                frt::CallArgument::ofNumber(static_cast<std::int32_t>(error.slot())) },
+            std::nullopt });
+    }
     // Runs as each call returns, before the caller goes on.
     std::function<void(const frt::RecordedCall&)> onCall;
     void clear()

@@ -2,6 +2,7 @@
 
 #include "frt/base/Guid.h"
 #include "frt/memory/Status.h"
+#include "frt/runtime/RuntimeError.h"
 #include "frt/runtime/Text.h"
 #include "frt/runtime/Value.h"
 
@@ -48,6 +49,8 @@ struct RecordedCall {
 class CallRecorder {
 public:
     virtual void record(RecordedCall call) = 0;
+    // A run-time error that unwound a handler, as the event dispatch caught it.
+    virtual void raised(const RuntimeError& error) = 0;
 
 protected:
     ~CallRecorder() = default;

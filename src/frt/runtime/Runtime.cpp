@@ -529,6 +529,8 @@ Runtime::Delivery Runtime::invoke(const HandlerPlace& place, Ref argument)
     try {
         return Delivery { true, place.function(argument) };
     } catch (const RuntimeError& error) {
+        if (m_recorder)
+            m_recorder->raised(error);
         reportError(error.what());
     }
     return Delivery { true, statusUnexpected };
