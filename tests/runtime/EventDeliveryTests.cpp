@@ -36,6 +36,13 @@ Status registersWithAnotherDescriptor(Ref)
     return registration.exit(0);
 }
 
+// Registers and returns without passing its exit: neither the normal path nor an error.
+Status returnsWithoutItsExit(Ref)
+{
+    ExceptionRegistration registration(0, [] { calls.push_back({ "clean-up block", 0 }); }, [] {});
+    return 0;
+}
+
 constexpr NativeProcedure recording[] = { { "cmdOK_Click", recordClick }, { "Form_Load", recordLoad } };
 
 class EventDelivery : public testing_support::RuntimeFixture {
@@ -148,6 +155,17 @@ TEST_F(EventDelivery, AHandlerThatNamesAnotherHandlersCleanupDescriptorIsStopped
     click();
     ASSERT_EQ(ui.messageBoxes.size(), 1u);
     EXPECT_NE(ui.messageBoxes[0].prompt.find(u"outside the handler cmdOK_Click"), std::u16string::npos);
+}
+
+// The clean-up block is for an error that unwinds the handler; a handler
+// that leaves without its exit otherwise is a programming error and stops.
+TEST_F(EventDelivery, AHandlerThatLeavesWithoutItsExitStopsTheProgram)
+{
+    static constexpr Operation registers[] = { Operation::frtExceptHandler };
+    constexpr NativeProcedure leaving[] = { { "cmdOK_Click", returnsWithoutItsExit, registers },
+        { "Form_Load", recordLoad } };
+    startProgram(leaving);
+    EXPECT_DEATH(click(), "returned without passing its exit");
 }
 
 } // namespace
