@@ -1,8 +1,10 @@
 #include "WindowFixture.h"
 
 #include "frt/ui/FontChoice.h"
+#include "frt/ui/SymbolTextBox.h"
 
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPainter>
 #include <QGlyphRun>
@@ -139,6 +141,61 @@ TEST_F(SymbolFont, EachTypedCharacterHasTheSymbolFacesOwnGlyph)
     painter.drawText(QPoint(4, 22), QStringLiteral("Zk0zJo6pUi"));
     image.save(screenshotPath("symbols-drawn.png"));
 }
+
+// A typed character that the symbol face has no glyph for.
+struct Unsupported {
+    const char* name;
+    std::u16string character;
+};
+
+class SymbolFontStandIn : public WindowFixture, public ::testing::WithParamInterface<Unsupported> {
+protected:
+    // The text box holding `text`, shown, as it looks with and without stand-ins.
+    std::pair<QImage, QImage> drawnWithAndWithout(const std::u16string& text)
+    {
+        FormWindow& window = passwordWindow();
+        EXPECT_TRUE(window.setText(txtPassword, text));
+        showAndWait(window);
+        auto& textBox = dynamic_cast<SymbolTextBox&>(*window.textBox(txtPassword));
+        textBox.setCursorPosition(0);
+        textBox.deselect();
+        textBox.clearFocus(); // no text cursor, whose shape follows the text's direction
+        const QImage with = textBox.grab().toImage();
+        textBox.setStandIns(false);
+        const QImage without = textBox.grab().toImage();
+        textBox.setStandIns(true);
+        return { with, without };
+    }
+};
+
+// Every character shows as a mark: one without a glyph in the symbol face is drawn as the
+// face's one stand-in symbol, never blank and never as a letter, and the text stays as typed.
+TEST_P(SymbolFontStandIn, ACharacterWithoutAGlyphIsDrawnAsTheOneStandIn)
+{
+    if (noSymbolFont())
+        GTEST_SKIP() << "no symbol font installed; the text box masks instead";
+    const std::u16string typed = u"Z" + GetParam().character + u"k";
+    const auto [with, without] = drawnWithAndWithout(typed);
+    EXPECT_EQ(passwordWindow().text(txtPassword), typed);
+
+    const QFont font = passwordWindow().textBox(txtPassword)->font();
+    const QRawFont symbols = QRawFont::fromFont(font);
+    ASSERT_FALSE(QFontMetrics(font).inFontUcs4(QString::fromStdU16String(GetParam().character).toUcs4().value(0)));
+    for (const DrawnGlyph& glyph : glyphsDrawn(QString::fromStdU16String(typed), font))
+        EXPECT_EQ(glyph.family, symbols.familyName()) << "drawn with a face of letters";
+
+    EXPECT_NE(with, without) << "drawn blank";
+    // The same stand-in for every such character: the private-use character's drawing.
+    const auto [reference, blank] = drawnWithAndWithout(u"Z\uE000k");
+    EXPECT_EQ(with, reference);
+    with.save(screenshotPath(QStringLiteral("stand-in-%1.png").arg(GetParam().name)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, SymbolFontStandIn,
+    ::testing::Values(Unsupported { "greek", u"\u03B1" }, Unsupported { "cyrillic", u"\u0416" },
+        Unsupported { "arabic", u"\u0628" }, Unsupported { "cjk", u"\u4E2D" }, Unsupported { "emoji", u"\U0001F600" },
+        Unsupported { "privateUse", u"\uE000" }),
+    [](const ::testing::TestParamInfo<Unsupported>& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace frt::ui::test

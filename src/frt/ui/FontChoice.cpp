@@ -58,20 +58,20 @@ FontChoice chooseFont(const FontDescription& description, std::span<const char* 
 {
     const QString face = QString::fromLatin1(description.face.data(), static_cast<qsizetype>(description.face.size()));
     if (description.characterSet != FontDescription::symbolCharacterSet)
-        return FontChoice { styled(face, description, true), false };
+        return FontChoice { styled(face, description, true), false, false };
     // The face itself, where it is an installed symbol font, is the best stand-in for itself.
     if (QFontDatabase::writingSystems(face).contains(QFontDatabase::Symbol)) {
         QFont font = styled(face, description, false);
         if (drawsTypedCharacters(font, face))
-            return FontChoice { font, false };
+            return FontChoice { font, false, true };
     }
     for (const char* candidate : symbolCandidates) {
         const QString family = QString::fromLatin1(candidate);
         QFont font = styled(family, description, false);
         if (drawsTypedCharacters(font, family))
-            return FontChoice { font, false };
+            return FontChoice { font, false, true };
     }
-    return FontChoice { styled(face, description, false), true };
+    return FontChoice { styled(face, description, false), true, false };
 }
 
 } // namespace frt::ui

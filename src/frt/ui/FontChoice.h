@@ -15,6 +15,8 @@ struct FontChoice {
     // A symbol face for which no installed font draws symbols: the text box
     // masks its characters instead, so that no typed character shows as a letter.
     bool maskInstead = false;
+    // The font is a symbol font that draws typed characters as symbols.
+    bool symbols = false;
 };
 
 // Face, size in points, weight and the style flags of the description.

@@ -6,6 +6,7 @@
 #include "frt/ui/ClientArea.h"
 #include "frt/ui/ElementEvents.h"
 #include "frt/ui/FontChoice.h"
+#include "frt/ui/SymbolTextBox.h"
 #include "frt/ui/Twips.h"
 #include "frt/ui/WindowIcon.h"
 
@@ -140,7 +141,7 @@ FontChoice FormWindow::addControl(
         codes.showBackColour(widget, *back);
     if (const Rect16* place = element.get<Rect16>(codes.place))
         widget.setGeometry(toPixels(*place));
-    FontChoice font { widget.font(), false };
+    FontChoice font { widget.font(), false, false };
     if (const FontDescription* description = element.get<FontDescription>(codes.font)) {
         font = chooseFont(*description);
         widget.setFont(font.font);
@@ -169,14 +170,16 @@ void FormWindow::addButton(const Element& element, std::vector<Focusable>& focus
 
 void FormWindow::addTextBox(const Element& element, std::vector<Focusable>& focusables)
 {
-    auto* textBox = new QLineEdit(m_clientArea);
+    auto* textBox = new SymbolTextBox(m_clientArea);
     textBox->setMaxLength(std::numeric_limits<int>::max()); // the description sets no limit
     textBox->setEchoMode(QLineEdit::Normal);
     static constexpr ControlProperties codes { TextBoxProperty::BackColour, TextBoxProperty::Place,
         TextBoxProperty::Font, TextBoxProperty::TabIndex, showBaseColour };
+    const FontChoice font = addControl(element, *textBox, codes, focusables);
     // Without a font that draws symbols, typed characters must not show as letters.
-    if (addControl(element, *textBox, codes, focusables).maskInstead)
+    if (font.maskInstead)
         textBox->setEchoMode(QLineEdit::Password);
+    textBox->setStandIns(font.symbols);
 
     const std::uint8_t index = element.index;
     connect(textBox, &QLineEdit::textChanged, this, [this, index] { m_listener.raise(index, Event::Change); });
