@@ -351,9 +351,9 @@ Result<void> PeImage::readThunks(const std::string& dll, std::uint32_t namesTabl
         if (!thunkBytes)
             return fail(label + " lies outside the image's file data", atRelativeAddress(thunkRva));
         auto slotBytes = bytesAt(slotRva, thunk::size);
-        if (!slotBytes)
+        if (!slotBytes || !sectionContaining(slotRva, thunk::size))
             return fail("import address table of " + dll + ": slot " + std::to_string(k) + " at RVA " + hex(slotRva)
-                    + " lies outside the image's file data",
+                    + " lies outside the file data of every section",
                 atRelativeAddress(slotRva));
         const std::uint32_t value = StructReader(*thunkBytes, 0).u32(0);
         const std::uint32_t slot = StructReader(*slotBytes, 0).u32(0);
