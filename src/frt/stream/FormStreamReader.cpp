@@ -150,26 +150,27 @@ std::string closingRule(std::optional<ElementKind> lastChild)
 // Step 1: the header: signature, child count, the three identifiers, the reserved bytes.
 Result<StreamHeader> readHeader(Bytes stream)
 {
-    StreamHeader header;
     ByteReader reader(stream);
-    Bytes signature = reader.bytes(signatureBytes.size());
-    if (!std::ranges::equal(signature, signatureBytes))
-        return fail("signature " + hexBytes(signature) + " at " + dec(header::signature) + " is not "
+    const auto fields = readRecord<header::Fields>(reader);
+    if (fields.signature != signatureBytes)
+        return fail("signature " + hexBytes(fields.signature) + " at " + dec(header::signature) + " is not "
                 + hexBytes(signatureBytes),
             header::signature);
-    header.childCount = reader.u8();
-    header.typeIdentifier = Guid::read(reader);
-    header.interfaceIdentifier = Guid::read(reader);
-    header.formClassIdentifier = Guid::read(reader);
+    StreamHeader result;
+    result.childCount = fields.childCount;
+    result.typeIdentifier = Guid { fields.typeIdentifier };
+    result.interfaceIdentifier = Guid { fields.interfaceIdentifier };
+    result.formClassIdentifier = Guid { fields.formClassIdentifier };
     const Guid formClass = elementClassIdentifier(ElementKind::Form);
-    if (header.formClassIdentifier != formClass)
-        return fail("form class identifier " + header.formClassIdentifier.toString() + " at "
+    if (result.formClassIdentifier != formClass)
+        return fail("form class identifier " + result.formClassIdentifier.toString() + " at "
                 + dec(header::formClassIdentifier) + " is not the form kind's " + formClass.toString(),
             header::formClassIdentifier);
-    for (std::size_t at = header::reserved; at < header::reserved + header::reservedSize; ++at)
-        if (stream[at] != 0)
-            return fail("reserved byte at " + dec(at) + " is " + hex(stream[at], 2) + ", not 0", at);
-    return header;
+    for (std::size_t i = 0; i < fields.reserved.size(); ++i)
+        if (fields.reserved[i] != 0)
+            return fail("reserved byte at " + dec(header::reserved + i) + " is " + hex(fields.reserved[i], 2) + ", not 0",
+                header::reserved + i);
+    return result;
 }
 
 // Step 2: the tree length against the recorded size.

@@ -157,12 +157,13 @@ Result<std::vector<std::uint8_t>> writeFormStream(
             treeLengthOffset);
 
     ByteWriter writer(static_cast<std::size_t>(streamSize));
-    writer.bytes(signatureBytes);
-    writer.u8(static_cast<std::uint8_t>(children.size()));
-    typeIdentifier.write(writer);
-    interfaceIdentifier.write(writer);
-    elementClassIdentifier(ElementKind::Form).write(writer);
-    writer.zeros(header::reservedSize);
+    writeRecord(writer, header::Fields {
+        .signature = signatureBytes,
+        .childCount = static_cast<std::uint8_t>(children.size()),
+        .typeIdentifier = typeIdentifier.bytes,
+        .interfaceIdentifier = interfaceIdentifier.bytes,
+        .formClassIdentifier = elementClassIdentifier(ElementKind::Form).bytes,
+    });
     writer.u32(static_cast<std::uint32_t>(streamSize - header::size));
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         if (i > 0)

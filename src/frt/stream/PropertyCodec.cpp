@@ -8,11 +8,8 @@
 
 namespace frt::stream {
 
-// The readers below take the fields one after another; these tie that order
-// to the named offsets.
-static_assert(font::characterSet == font::version + 1 && font::flags == font::characterSet + 2
-    && font::weight == font::flags + 1 && font::size == font::weight + 2 && font::faceLength == font::size + 4
-    && font::face == font::faceLength + 1);
+// The picture reader takes its fields one after another, checking each; this
+// ties that order to the named offsets.
 static_assert(picture::signature == picture::length + 4 && picture::fileSize == picture::signature + 4
     && picture::file == picture::fileSize + 4);
 
@@ -62,12 +59,13 @@ FontDescription readFont(ByteReader& reader, const FieldName& field)
     FontDescription font;
     if (!need(reader, font::face, [&] { return field.text(); }))
         return font;
-    font.version = reader.u8();
-    font.characterSet = reader.u16();
-    font.flags = reader.u8();
-    font.weight = reader.u16();
-    font.size = reader.u32();
-    std::uint8_t faceLength = reader.u8();
+    const auto fixed = readRecord<font::Fields>(reader);
+    font.version = fixed.version;
+    font.characterSet = fixed.characterSet;
+    font.flags = fixed.flags;
+    font.weight = fixed.weight;
+    font.size = fixed.size;
+    const std::uint8_t faceLength = fixed.faceLength;
     if (need(reader, faceLength, [&] { return field.text() + ", face name of " + dec(faceLength) + " bytes,"; }))
         font.face = std::string(reader.text(faceLength));
     return font;
@@ -313,12 +311,14 @@ void writeValue(ByteWriter& writer, Encoding encoding, const PropertyValue& valu
     }
     case Encoding::Font: {
         const FontDescription& font = std::get<FontDescription>(value);
-        writer.u8(font.version);
-        writer.u16(font.characterSet);
-        writer.u8(font.flags);
-        writer.u16(font.weight);
-        writer.u32(font.size);
-        writer.u8(static_cast<std::uint8_t>(font.face.size()));
+        writeRecord(writer, font::Fields {
+            .version = font.version,
+            .characterSet = font.characterSet,
+            .flags = font.flags,
+            .weight = font.weight,
+            .size = font.size,
+            .faceLength = static_cast<std::uint8_t>(font.face.size()),
+        });
         writer.text(font.face);
         return;
     }

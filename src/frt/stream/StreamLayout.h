@@ -20,6 +20,7 @@
 // A 0x03 is a closing link byte exactly when it stands two bytes before the
 // end of the stream; anywhere else it leads to the next child.
 
+#include "frt/base/Record.h"
 #include "frt/form/FormDescription.h"
 
 #include <array>
@@ -29,19 +30,39 @@
 
 namespace frt::stream {
 
+inline constexpr std::array<std::uint8_t, 4> signatureBytes { 0xFF, 0xCC, 0x31, 0x00 };
+
 // The stream header, offsets from the first byte of the stream.
 namespace header {
-inline constexpr std::size_t signature = 0;
-inline constexpr std::size_t childCount = 4;
-inline constexpr std::size_t typeIdentifier = 5;
-inline constexpr std::size_t interfaceIdentifier = 21;
-inline constexpr std::size_t formClassIdentifier = 37;
-inline constexpr std::size_t reserved = 53;
 inline constexpr std::size_t reservedSize = 36;
-inline constexpr std::size_t size = 89;
-} // namespace header
+struct Fields {
+    std::array<std::uint8_t, signatureBytes.size()> signature {};
+    std::uint8_t childCount = 0;
+    std::array<std::uint8_t, Guid::size> typeIdentifier {};
+    std::array<std::uint8_t, Guid::size> interfaceIdentifier {};
+    std::array<std::uint8_t, Guid::size> formClassIdentifier {};
+    std::array<std::uint8_t, reservedSize> reserved {};
 
-inline constexpr std::array<std::uint8_t, 4> signatureBytes { 0xFF, 0xCC, 0x31, 0x00 };
+    static constexpr void fields(auto& self, auto&& field)
+    {
+        field(self.signature);
+        field(self.childCount);
+        field(self.typeIdentifier);
+        field(self.interfaceIdentifier);
+        field(self.formClassIdentifier);
+        field(self.reserved);
+    }
+};
+inline constexpr std::size_t signature = fieldOffset(&Fields::signature);
+inline constexpr std::size_t childCount = fieldOffset(&Fields::childCount);
+inline constexpr std::size_t typeIdentifier = fieldOffset(&Fields::typeIdentifier);
+inline constexpr std::size_t interfaceIdentifier = fieldOffset(&Fields::interfaceIdentifier);
+inline constexpr std::size_t formClassIdentifier = fieldOffset(&Fields::formClassIdentifier);
+inline constexpr std::size_t reserved = fieldOffset(&Fields::reserved);
+inline constexpr std::size_t size = recordSize<Fields>();
+static_assert(childCount == 4 && typeIdentifier == 5 && interfaceIdentifier == 21 && formClassIdentifier == 37
+    && reserved == 53 && size == 89);
+} // namespace header
 
 // The tree length follows the header; the form's block follows the tree length.
 inline constexpr std::size_t treeLengthOffset = header::size;
@@ -93,15 +114,35 @@ inline constexpr std::size_t maximumLength = 0xFFFF;
 inline constexpr std::uint8_t terminator = 0x00;
 } // namespace countedText
 
-// The persisted standard font, offsets from the first byte after the code.
+// The persisted standard font, offsets from the first byte after the code:
+// its fixed part, then the face name of faceLength bytes, with no 0x00.
 namespace font {
-inline constexpr std::size_t version = 0;
-inline constexpr std::size_t characterSet = 1;
-inline constexpr std::size_t flags = 3;
-inline constexpr std::size_t weight = 4;
-inline constexpr std::size_t size = 6;
-inline constexpr std::size_t faceLength = 10;
-inline constexpr std::size_t face = 11;
+struct Fields {
+    std::uint8_t version = 0;
+    std::uint16_t characterSet = 0;
+    std::uint8_t flags = 0;
+    std::uint16_t weight = 0;
+    std::uint32_t size = 0; // in ten-thousandths of a point
+    std::uint8_t faceLength = 0;
+
+    static constexpr void fields(auto& self, auto&& field)
+    {
+        field(self.version);
+        field(self.characterSet);
+        field(self.flags);
+        field(self.weight);
+        field(self.size);
+        field(self.faceLength);
+    }
+};
+inline constexpr std::size_t version = fieldOffset(&Fields::version);
+inline constexpr std::size_t characterSet = fieldOffset(&Fields::characterSet);
+inline constexpr std::size_t flags = fieldOffset(&Fields::flags);
+inline constexpr std::size_t weight = fieldOffset(&Fields::weight);
+inline constexpr std::size_t size = fieldOffset(&Fields::size);
+inline constexpr std::size_t faceLength = fieldOffset(&Fields::faceLength);
+inline constexpr std::size_t face = recordSize<Fields>();
+static_assert(characterSet == 1 && flags == 3 && weight == 4 && size == 6 && faceLength == 10 && face == 11);
 inline constexpr std::size_t maximumFaceLength = 0xFF;
 } // namespace font
 
