@@ -2,10 +2,12 @@
 // one fails with its own text at the offset of the broken rule.
 #include "StreamTestData.h"
 
+#include "frt/base/ByteWriter.h"
 #include "frt/stream/FormStream.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -27,8 +29,9 @@ auto setByte(std::size_t at, std::uint8_t value)
 
 void putU32(std::vector<std::uint8_t>& stream, std::size_t at, std::uint32_t value)
 {
-    for (std::size_t i = 0; i < 4; ++i)
-        stream.at(at + i) = static_cast<std::uint8_t>(value >> (8 * i));
+    frt::ByteWriter field;
+    field.u32(value);
+    std::ranges::copy(field.data(), stream.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 auto setU32(std::size_t at, std::uint32_t value)

@@ -4,6 +4,7 @@
 #include "StreamTestData.h"
 
 #include "frt/base/ByteReader.h"
+#include "frt/base/ByteWriter.h"
 #include "frt/form/PropertyTables.h"
 #include "frt/image/PeChecksum.h"
 #include "frt/image/PeLayout.h"
@@ -31,8 +32,9 @@ TEST(UndecodedPropertiesInTheImage, TheImageLoadsAndTheStreamRoundTrips)
     ByteReader lfanew(Bytes(file).subspan(pe::dos::e_lfanew, 4));
     const std::size_t checksumAt = lfanew.u32() + pe::signature.size() + pe::coff::size + pe::optional::CheckSum;
     const std::uint32_t checksum = pe::imageChecksum(file, checksumAt);
-    for (std::size_t i = 0; i < 4; ++i)
-        file[checksumAt + i] = static_cast<std::uint8_t>(checksum >> (8 * i));
+    ByteWriter field;
+    field.u32(checksum);
+    std::ranges::copy(field.data(), file.begin() + static_cast<std::ptrdiff_t>(checksumAt));
 
     Result<LoadedProgram> program = loadProgram(file);
     ASSERT_TRUE(program) << program.error().message();
