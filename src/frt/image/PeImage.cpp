@@ -355,6 +355,10 @@ Result<void> PeImage::readThunks(const std::string& dll, std::uint32_t namesTabl
             return fail("import address table of " + dll + ": slot " + std::to_string(k) + " at RVA " + hex(slotRva)
                     + " lies outside the file data of every section",
                 atRelativeAddress(slotRva));
+        if (!sectionContaining(slotRva, thunk::size))
+            return fail("import address table of " + dll + ": slot " + std::to_string(k) + " at RVA " + hex(slotRva)
+                    + " lies in the headers, expected inside a section",
+                atRelativeAddress(slotRva));
         const std::uint32_t value = StructReader(*thunkBytes, 0).u32(0);
         const std::uint32_t slot = StructReader(*slotBytes, 0).u32(0);
         if (slot != value)
