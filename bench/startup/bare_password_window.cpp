@@ -1,18 +1,13 @@
 // The password window written directly against Qt: the floor for the
 // program's start-up. It ends after its first frame, as the program's probe does.
+#include "BareApplication.h"
 #include "BarePasswordWindow.h"
 #include "EndAfterFirstFrame.h"
 
-#include <QApplication>
-
 int main(int, char** argv)
 {
-    int argc = 1;
-    char* args[] = { argv[0], nullptr };
-    QApplication application(argc, args);
     EndAfterFirstFrame end;
-    application.installEventFilter(&end);
-
+    BareApplication application(argv[0], end);
     BarePasswordWindow password;
     password.show();
     return QApplication::exec();

@@ -3,6 +3,7 @@
 // then the picture window (699x492 below its menu bar with the one item
 // "cool", the picture decoded by Qt from the same BMP bytes and drawn at its
 // own size from the top-left corner), shown modally.
+#include "BareApplication.h"
 #include "BarePasswordWindow.h"
 #include "ClickToPictureFrame.h"
 
@@ -40,11 +41,8 @@ private:
 
 int main(int, char** argv)
 {
-    int argc = 1;
-    char* args[] = { argv[0], nullptr };
-    QApplication application(argc, args);
     ClickToPictureFrame measure;
-    application.installEventFilter(&measure);
+    BareApplication application(argv[0], measure);
 
     // The picture's bytes are at hand before the click, as the image's are in the program.
     const std::vector<std::uint8_t> bmp = zudezuz::makePictureBmp();

@@ -1,21 +1,37 @@
 #include "frt/image/PeChecksum.h"
 
+#include <algorithm>
+
 namespace frt::pe {
 
 namespace {
 
 // The plain sum of the 16-bit little-endian words of `bytes`, which starts at
 // an even offset of the file; an odd last byte is the low byte of a word.
-// One pass the compiler can vectorise: the folding waits until the end.
+// The words' low and high bytes are summed apart (the sum of the words is
+// the one plus 256 times the other), in a loop the compiler vectorises; the
+// folding waits until the end.
 std::uint64_t wordSum(Bytes bytes)
 {
-    std::uint64_t sum = 0;
-    const std::size_t even = bytes.size() & ~std::size_t { 1 };
-    for (std::size_t i = 0; i < even; i += 2)
-        sum += bytes[i] | std::uint32_t { bytes[i + 1] } << 8;
-    if (even != bytes.size())
-        sum += bytes[even];
-    return sum;
+    // Blocks small enough that a 32-bit sum of bytes cannot overflow.
+    constexpr std::size_t blockBytes = std::size_t { 1 } << 24;
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    for (std::size_t block = 0; block < bytes.size(); block += blockBytes) {
+        const Bytes part = bytes.subspan(block, std::min(blockBytes, bytes.size() - block));
+        std::uint32_t lows = 0;
+        std::uint32_t highs = 0;
+        const std::size_t pairs = part.size() / 2;
+        for (std::size_t i = 0; i < pairs; ++i) {
+            lows += part[2 * i];
+            highs += part[2 * i + 1];
+        }
+        if (part.size() % 2 != 0)
+            lows += part.back();
+        low += lows;
+        high += highs;
+    }
+    return low + (high << 8);
 }
 
 } // namespace
