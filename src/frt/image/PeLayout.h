@@ -22,26 +22,71 @@ inline constexpr std::uint32_t alignUp(std::uint32_t value, std::uint32_t alignm
 // The DOS header: only e_magic and e_lfanew matter to a 32-bit loader; the
 // rest describes the small real-mode stub behind it.
 namespace dos {
-inline constexpr std::size_t e_magic = 0x00;
-inline constexpr std::size_t e_cblp = 0x02;     // bytes on the last 512-byte page
-inline constexpr std::size_t e_cp = 0x04;       // 512-byte pages of the real-mode program
-inline constexpr std::size_t e_crlc = 0x06;     // real-mode relocations
-inline constexpr std::size_t e_cparhdr = 0x08;  // header size in 16-byte paragraphs
-inline constexpr std::size_t e_minalloc = 0x0A;
-inline constexpr std::size_t e_maxalloc = 0x0C;
-inline constexpr std::size_t e_ss = 0x0E;
-inline constexpr std::size_t e_sp = 0x10;
-inline constexpr std::size_t e_csum = 0x12;
-inline constexpr std::size_t e_ip = 0x14;
-inline constexpr std::size_t e_cs = 0x16;
-inline constexpr std::size_t e_lfarlc = 0x18;   // offset of the real-mode relocation table
-inline constexpr std::size_t e_ovno = 0x1A;
-inline constexpr std::size_t e_res = 0x1C;      // 4 reserved words
-inline constexpr std::size_t e_oemid = 0x24;
-inline constexpr std::size_t e_oeminfo = 0x26;
-inline constexpr std::size_t e_res2 = 0x28;     // 10 reserved words
-inline constexpr std::size_t e_lfanew = 0x3C;   // file offset of the PE signature
-inline constexpr std::size_t size = 0x40;
+struct Fields {
+    std::uint16_t e_magic = 0;
+    std::uint16_t e_cblp = 0; // bytes on the last 512-byte page
+    std::uint16_t e_cp = 0; // 512-byte pages of the real-mode program
+    std::uint16_t e_crlc = 0; // real-mode relocations
+    std::uint16_t e_cparhdr = 0; // header size in 16-byte paragraphs
+    std::uint16_t e_minalloc = 0;
+    std::uint16_t e_maxalloc = 0;
+    std::uint16_t e_ss = 0;
+    std::uint16_t e_sp = 0;
+    std::uint16_t e_csum = 0;
+    std::uint16_t e_ip = 0;
+    std::uint16_t e_cs = 0;
+    std::uint16_t e_lfarlc = 0; // offset of the real-mode relocation table
+    std::uint16_t e_ovno = 0;
+    std::array<std::uint8_t, 8> e_res {}; // 4 reserved words
+    std::uint16_t e_oemid = 0;
+    std::uint16_t e_oeminfo = 0;
+    std::array<std::uint8_t, 20> e_res2 {}; // 10 reserved words
+    std::uint32_t e_lfanew = 0; // file offset of the PE signature
+
+    static constexpr void fields(auto& self, auto&& field)
+    {
+        field(self.e_magic);
+        field(self.e_cblp);
+        field(self.e_cp);
+        field(self.e_crlc);
+        field(self.e_cparhdr);
+        field(self.e_minalloc);
+        field(self.e_maxalloc);
+        field(self.e_ss);
+        field(self.e_sp);
+        field(self.e_csum);
+        field(self.e_ip);
+        field(self.e_cs);
+        field(self.e_lfarlc);
+        field(self.e_ovno);
+        field(self.e_res);
+        field(self.e_oemid);
+        field(self.e_oeminfo);
+        field(self.e_res2);
+        field(self.e_lfanew);
+    }
+};
+inline constexpr std::size_t e_magic = fieldOffset(&Fields::e_magic);
+inline constexpr std::size_t e_cblp = fieldOffset(&Fields::e_cblp);
+inline constexpr std::size_t e_cp = fieldOffset(&Fields::e_cp);
+inline constexpr std::size_t e_crlc = fieldOffset(&Fields::e_crlc);
+inline constexpr std::size_t e_cparhdr = fieldOffset(&Fields::e_cparhdr);
+inline constexpr std::size_t e_minalloc = fieldOffset(&Fields::e_minalloc);
+inline constexpr std::size_t e_maxalloc = fieldOffset(&Fields::e_maxalloc);
+inline constexpr std::size_t e_ss = fieldOffset(&Fields::e_ss);
+inline constexpr std::size_t e_sp = fieldOffset(&Fields::e_sp);
+inline constexpr std::size_t e_csum = fieldOffset(&Fields::e_csum);
+inline constexpr std::size_t e_ip = fieldOffset(&Fields::e_ip);
+inline constexpr std::size_t e_cs = fieldOffset(&Fields::e_cs);
+inline constexpr std::size_t e_lfarlc = fieldOffset(&Fields::e_lfarlc);
+inline constexpr std::size_t e_ovno = fieldOffset(&Fields::e_ovno);
+inline constexpr std::size_t e_res = fieldOffset(&Fields::e_res);
+inline constexpr std::size_t e_oemid = fieldOffset(&Fields::e_oemid);
+inline constexpr std::size_t e_oeminfo = fieldOffset(&Fields::e_oeminfo);
+inline constexpr std::size_t e_res2 = fieldOffset(&Fields::e_res2);
+inline constexpr std::size_t e_lfanew = fieldOffset(&Fields::e_lfanew);
+inline constexpr std::size_t size = recordSize<Fields>();
+static_assert(e_lfarlc == 0x18 && e_res == 0x1C && e_oemid == 0x24 && e_res2 == 0x28 && e_lfanew == 0x3C && size == 0x40);
 
 inline constexpr std::uint16_t magic = 0x5A4D; // "MZ"
 }

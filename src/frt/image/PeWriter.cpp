@@ -39,24 +39,16 @@ std::uint32_t headersSize(std::size_t sectionCount)
 
 void writeDosHeader(ByteWriter& writer)
 {
-    writer.u16(dos::magic);
-    writer.u16(peHeaderOffset % 512); // e_cblp
-    writer.u16((peHeaderOffset + 511) / 512); // e_cp
-    writer.u16(0); // e_crlc
-    writer.u16(dos::size / 16); // e_cparhdr
-    writer.u16(0); // e_minalloc
-    writer.u16(0xFFFF); // e_maxalloc
-    writer.u16(0); // e_ss
-    writer.u16(0x00B8); // e_sp
-    writer.u16(0); // e_csum
-    writer.u16(0); // e_ip
-    writer.u16(0); // e_cs
-    writer.u16(dos::size); // e_lfarlc: an empty table right behind the header
-    writer.u16(0); // e_ovno
-    writer.zeros(dos::e_lfanew - dos::e_res);
-    expectAt(writer, dos::e_lfanew);
-    writer.u32(peHeaderOffset);
-    expectAt(writer, dos::size);
+    writeRecord(writer, dos::Fields {
+        .e_magic = dos::magic,
+        .e_cblp = peHeaderOffset % 512,
+        .e_cp = (peHeaderOffset + 511) / 512,
+        .e_cparhdr = dos::size / 16,
+        .e_maxalloc = 0xFFFF,
+        .e_sp = 0x00B8,
+        .e_lfarlc = dos::size, // an empty table right behind the header
+        .e_lfanew = peHeaderOffset,
+    });
     writer.bytes(stubCode);
     writer.text(stubMessage);
     writer.zeros(peHeaderOffset - writer.size());
