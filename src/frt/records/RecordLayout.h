@@ -256,6 +256,12 @@ constexpr std::uint32_t elementIndexWord(ElementKind kind, std::uint8_t streamIn
     return kind == ElementKind::Form ? allBitsSet : ElementRecord::childIndexKind | streamIndex;
 }
 
+// The stream index that a child's index word names (its low half, cut to a stream's 8 bits).
+constexpr std::uint8_t streamIndexOf(std::uint32_t indexWord)
+{
+    return static_cast<std::uint8_t>(indexWord & ElementRecord::streamIndexMask);
+}
+
 namespace EventTable {
 inline constexpr Fixed32 first { 0x00, 0, "first word" };
 inline constexpr std::uint32_t elementRecord = 0x04; // reference

@@ -184,7 +184,7 @@ private:
         element.name = std::move(*elementName);
 
         record.expect(ElementRecord::eventCount, element.eventCount, eventCount(element.kind), "event count (its kind's)");
-        const auto streamIndex = static_cast<std::uint8_t>(element.index & ElementRecord::streamIndexMask);
+        const std::uint8_t streamIndex = streamIndexOf(element.index);
         const std::uint32_t expectedIndex = elementIndexWord(element.kind, streamIndex);
         record.expect(ElementRecord::index, element.index, expectedIndex,
             element.isForm() ? "index (all bits set for the form itself)"

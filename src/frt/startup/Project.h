@@ -22,7 +22,7 @@ struct ElementInfo {
     Ref eventTable = 0;
 
     bool isForm() const { return kind == ElementKind::Form; }
-    std::uint8_t streamIndex() const { return isForm() ? 0 : static_cast<std::uint8_t>(index & records::ElementRecord::streamIndexMask); }
+    std::uint8_t streamIndex() const { return isForm() ? 0 : records::streamIndexOf(index); }
 };
 
 // A form as the start-up description declares it.
