@@ -169,6 +169,8 @@ std::vector<DamagedImage> damagedImages(const std::vector<std::uint8_t>& intact)
     const std::uint32_t form2Stream = p.form(1).stream;
     const std::uint32_t handledList = p.word(p.optionalPart(0) + OptionalPart::handledEvents);
     const std::uint64_t optionalHeader = checksum - pe::optional::CheckSum;
+    const std::uint64_t relocations = p.fileOffsetOf(p.image.directory(pe::directory::BaseRelocation).rva);
+    const std::uint32_t firstRelocationOffset = p.load(relocations + pe::relocation::headerSize, 2) & pe::relocation::offsetMask;
     const Ref versionBlock = p.image.imageBase() + p.word(p.program.resourceDirectory + ResourceLayout::dataEntries);
     // The Translation's value: the last four bytes of VarFileInfo, the one child before StringFileInfo.
     const auto translation = static_cast<Ref>(versionBlock + VersionLayout::stringFileInfo - recordSize<VersionLayout::Translation>());
@@ -228,6 +230,16 @@ std::vector<DamagedImage> damagedImages(const std::vector<std::uint8_t>& intact)
                 le(0x3000 | ((p.header + ProjectHeader::registration - p.image.imageBase()) & 0xFFF), 2)) },
             {}, false, "base relocations: the word at RVA " + hex(p.header + ProjectHeader::registration - p.image.imageBase()) + " has two entries, expected one",
             frt::atRelativeAddress(p.header + ProjectHeader::registration - p.image.imageBase()) },
+
+        { "dataSectionHoldsData",
+            { atFile(p.section(".data").headerOffset + pe::section::SizeOfRawData, le(pe::fileAlignment, 4)),
+                atFile(p.section(".data").headerOffset + pe::section::PointerToRawData, le(p.section(".text").rawOffset, 4)) },
+            {}, false,
+            "section .data: byte at RVA " + hex(p.section(".data").rva) + " is 0x05, expected 0 (the data section is zero",
+            frt::atFileOffset(p.section(".text").rawOffset) },
+        { "relocationInTheDataSection", { atFile(relocations, le(p.section(".data").rva, 4)) }, {}, false,
+            "base relocations: the word at RVA " + hex(p.section(".data").rva + firstRelocationOffset) + " in .data has an entry, expected none",
+            frt::atRelativeAddress(p.section(".data").rva + firstRelocationOffset) },
 
         // Imports and resources.
         { "importLookupEntryDropped",

@@ -75,6 +75,23 @@ Result<SectionRoles> checkSectionRights(const pe::PeImage& image)
     return roles;
 }
 
+Result<void> checkDataSectionIsZero(const pe::PeImage& image, const pe::Section& data, const std::vector<std::uint32_t>& relocations)
+{
+    const Bytes bytes = image.file().subspan(data.rawOffset, data.fileBackedSize());
+    if (auto nonZero = std::ranges::find_if(bytes, [](std::uint8_t b) { return b != 0; }); nonZero != bytes.end()) {
+        const auto offset = static_cast<std::uint32_t>(nonZero - bytes.begin());
+        return fail(sectionLabel(data) + ": byte at RVA " + hex(data.rva + offset) + " is " + hex(*nonZero, 2)
+                + ", expected 0 (the data section is zero when the program starts)",
+            atFileOffset(std::uint64_t { data.rawOffset } + offset));
+    }
+    for (std::uint32_t rva : relocations)
+        if (rva + 4ull > data.rva && rva < std::uint64_t { data.rva } + data.mappedSize())
+            return fail("base relocations: the word at RVA " + hex(rva) + " in " + data.name
+                    + " has an entry, expected none (the data section is zero when the program starts)",
+                atRelativeAddress(rva));
+    return {};
+}
+
 Result<void> checkRelocations(std::vector<std::uint32_t> relocations, Ref base, const RecordMap& map)
 {
     std::ranges::sort(relocations);

@@ -23,6 +23,10 @@ struct SectionRoles {
 };
 Result<SectionRoles> checkSectionRights(const pe::PeImage& image);
 
+// The data section is all zero when the program starts: its file data holds
+// only zero bytes, and no base relocation moves a word of it.
+Result<void> checkDataSectionIsZero(const pe::PeImage& image, const pe::Section& data, const std::vector<std::uint32_t>& relocations);
+
 // The base relocations, read in full whatever the base: one entry for each
 // reference of the records, none for any other word of them. `relocations`
 // are RVAs, the map's places addresses at `base`.

@@ -203,6 +203,8 @@ Result<LoadedProgram> loadProgram(Bytes file, Ref base)
     Result<std::vector<std::uint32_t>> relocations = image->baseRelocations();
     if (!relocations)
         return relocations.failure();
+    if (auto zero = checks::checkDataSectionIsZero(*image, *roles->data, *relocations); !zero)
+        return zero.failure();
     Result<pe::MappedImage> mapped = pe::mapImage(*image, base == 0 ? image->imageBase() : base);
     if (!mapped)
         return mapped.failure();
