@@ -249,7 +249,7 @@ const BrokenCase brokenCases[] = {
         [](const Places&, const Sample&) { return atRelativeAddress(0x3F00); } },
     { "importAddressTableInTheHeaders", Stage::Imports,
         [](File& f, const Places& p, const Sample&) { store32(f, p.importDescriptor + importDescriptor::FirstThunk, 0x100); },
-        "import address table of FORMSRT.DLL: slot 0 at RVA 0x100 lies outside the file data of every section",
+        "import address table of FORMSRT.DLL: slot 0 at RVA 0x100 lies in the headers, expected inside a section",
         [](const Places&, const Sample&) { return atRelativeAddress(0x100); } },
     { "importDirectoryWithoutItsZeroEntry", Stage::Imports,
         [](File& f, const Places& p, const Sample&) { store32(f, p.directory(directory::Import) + 4, 20); },

@@ -351,7 +351,7 @@ Result<void> PeImage::readThunks(const std::string& dll, std::uint32_t namesTabl
         if (!thunkBytes)
             return fail(label + " lies outside the image's file data", atRelativeAddress(thunkRva));
         auto slotBytes = bytesAt(slotRva, thunk::size);
-        if (!slotBytes || !sectionContaining(slotRva, thunk::size))
+        if (!slotBytes)
             return fail("import address table of " + dll + ": slot " + std::to_string(k) + " at RVA " + hex(slotRva)
                     + " lies outside the file data of every section",
                 atRelativeAddress(slotRva));
