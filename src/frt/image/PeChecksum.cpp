@@ -1,37 +1,42 @@
 #include "frt/image/PeChecksum.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace frt::pe {
 
 namespace {
 
 // The plain sum of the 16-bit little-endian words of `bytes`, which starts at
-// an even offset of the file; an odd last byte is the low byte of a word.
-// The words' low and high bytes are summed apart (the sum of the words is
-// the one plus 256 times the other), in a loop the compiler vectorises; the
-// folding waits until the end.
+// an even offset of the file; an odd last byte is the low byte of a word. The
+// folding waits until the end, so the loop is plain additions that the
+// compiler vectorises and unrolls: on a little-endian machine each word is
+// read as one 16-bit load, elsewhere byte by byte. It reads every byte of the
+// image once, at start-up, so its cost is the program's.
 std::uint64_t wordSum(Bytes bytes)
 {
-    // Blocks small enough that a 32-bit sum of bytes cannot overflow.
-    constexpr std::size_t blockBytes = std::size_t { 1 } << 24;
-    std::uint64_t low = 0;
-    std::uint64_t high = 0;
-    for (std::size_t block = 0; block < bytes.size(); block += blockBytes) {
-        const Bytes part = bytes.subspan(block, std::min(blockBytes, bytes.size() - block));
-        std::uint32_t lows = 0;
-        std::uint32_t highs = 0;
-        const std::size_t pairs = part.size() / 2;
-        for (std::size_t i = 0; i < pairs; ++i) {
-            lows += part[2 * i];
-            highs += part[2 * i + 1];
+    // Blocks small enough that a 32-bit sum of words cannot overflow.
+    constexpr std::size_t blockWords = std::size_t { 1 } << 15;
+    const std::size_t words = bytes.size() / 2;
+    std::uint64_t sum = 0;
+    for (std::size_t block = 0; block < words; block += blockWords) {
+        const std::size_t end = std::min(words, block + blockWords);
+        std::uint32_t part = 0;
+#pragma GCC unroll 8
+        for (std::size_t i = block; i < end; ++i) {
+            std::uint16_t word;
+            if constexpr (std::endian::native == std::endian::little)
+                std::memcpy(&word, bytes.data() + 2 * i, 2);
+            else
+                word = static_cast<std::uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+            part += word;
         }
-        if (part.size() % 2 != 0)
-            lows += part.back();
-        low += lows;
-        high += highs;
+        sum += part;
     }
-    return low + (high << 8);
+    if (bytes.size() % 2 != 0)
+        sum += bytes.back();
+    return sum;
 }
 
 } // namespace
