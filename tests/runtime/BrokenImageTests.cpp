@@ -58,7 +58,7 @@ TEST(BrokenImage, AProcedureWithoutItsNativeHandlerIsRefusedWhenTheRunTimeIsMade
     testing_support::FakeUi ui;
     auto runtime = Runtime::create(testing_support::loadOrFail(programImage()), procedures, ui);
     ASSERT_FALSE(runtime);
-    EXPECT_NE(runtime.error().what.find("no native procedure named Form_Load"), std::string::npos) << runtime.error().message();
+    EXPECT_NE(runtime.error().what.find("handler Form_Load: no native procedure of that name"), std::string::npos) << runtime.error().message();
 }
 
 TEST(BrokenImage, EveryTruncationIsRefusedWithoutReadingOutOfBounds)

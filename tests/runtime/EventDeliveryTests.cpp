@@ -138,7 +138,7 @@ TEST_F(EventDelivery, SinksAndEntriesFollowTheElementPlaces)
     const ElementInfo& button = formInfo(0).elements[1];
     const ElementInfo& form = formInfo(0).elements[2];
     auto entryOf = [&](const ElementInfo& element, std::uint32_t number) {
-        return *decodeEventEntry(memory, *memory.read32(element.eventTable + EventTable::events + 4 * number));
+        return *decodeEventEntry(memory, *memory.read32(element.eventTable + EventTable::slot(number)));
     };
     EXPECT_EQ(entryOf(button, 0).constant, 0x37u);
     EXPECT_EQ(entryOf(form, 6).constant, 0x3Bu);
@@ -154,7 +154,7 @@ TEST_F(EventDelivery, AHandlerThatNamesAnotherHandlersCleanupDescriptorIsStopped
     startProgram(wrong);
     click();
     ASSERT_EQ(ui.messageBoxes.size(), 1u);
-    EXPECT_NE(ui.messageBoxes[0].prompt.find(u"outside the handler cmdOK_Click"), std::u16string::npos);
+    EXPECT_NE(ui.messageBoxes[0].prompt.find(u"cmdOK_Click registered clean-up descriptor 1, not its own, 0"), std::u16string::npos);
 }
 
 // The clean-up block is for an error that unwinds the handler; a handler

@@ -87,8 +87,7 @@ Result<std::unique_ptr<Runtime>> Runtime::create(LoadedProgram program, std::spa
         return bound.failure();
     if (auto imported = runtime->checkServiceImports(); !imported)
         return imported.failure();
-    if (auto checked = runtime->checkEventTables(); !checked)
-        return checked.failure();
+    runtime->bindEventEntries();
     currentRuntime = runtime.get();
     return runtime;
 }
@@ -99,57 +98,29 @@ Runtime& Runtime::current()
     return *currentRuntime;
 }
 
-// The place that the k-th entry of a form's list of handled events jumps to
-// is the handler of the k-th name of its method-name table.
+// Each handler place that the walk found is bound to the native procedure
+// registered under its procedure's name.
 Result<void> Runtime::bindHandlers(std::span<const NativeProcedure> procedures)
 {
-    const Project& project = m_program.project;
-    for (const FormInfo& form : project.forms) {
-        for (std::size_t k = 0; k < form.handledEvents.size(); ++k) {
-            Ref jump = form.handledEvents[k];
-            Result<DecodedEventEntry> entry = decodeEventEntry(m_program.memory, jump - EventEntry::jump);
-            if (!entry)
-                return fail(form.name + ": list of handled events entry " + std::to_string(k)
-                        + " designates no event entry's jump",
-                    jump);
-            if (entry->target < project.codeStart + sizeof codeStartMarker || entry->target >= project.codeEnd)
-                return fail(form.name + ": handler of " + form.procedureNames[k] + " lies outside the code area",
-                    entry->target);
-            const std::string& name = form.procedureNames[k];
-            auto native = std::find_if(procedures.begin(), procedures.end(),
-                [&](const NativeProcedure& procedure) { return procedure.name == name; });
-            if (native == procedures.end())
-                return fail("no native procedure named " + name, entry->target);
-            for (const HandlerPlace& place : m_places)
-                if (place.start == entry->target || place.name == name)
-                    return fail("handler place of " + name + " bound twice", entry->target);
-            m_places.push_back(HandlerPlace { name, native->function, native->services, native->descriptor, entry->target, 0 });
-        }
+    for (const HandlerInfo& handler : m_program.project.handlers) {
+        auto native = std::find_if(procedures.begin(), procedures.end(),
+            [&](const NativeProcedure& procedure) { return procedure.name == handler.name; });
+        if (native == procedures.end())
+            return fail("handler " + handler.name + ": no native procedure of that name, expected one for each procedure",
+                atAddress(handler.start));
+        if (native->descriptor && *native->descriptor != handler.descriptor)
+            return fail("handler " + handler.name + ": its native procedure registers clean-up descriptor "
+                    + std::to_string(*native->descriptor) + ", expected " + std::to_string(handler.descriptor)
+                    + " (the image's descriptor of this handler)",
+                atAddress(handler.start));
+        for (const HandlerPlace& place : m_places)
+            if (place.name == handler.name)
+                return fail("handler " + handler.name + ": a second procedure of that name, expected one place a native procedure",
+                    atAddress(handler.start));
+        m_places.push_back(HandlerPlace { handler.name, native->function, native->services, handler.descriptor,
+            handler.start, handler.end });
     }
     std::sort(m_places.begin(), m_places.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
-    for (std::size_t i = 0; i < m_places.size(); ++i)
-        m_places[i].end = i + 1 < m_places.size() ? m_places[i + 1].start : project.codeEnd;
-    for (const HandlerPlace& place : m_places)
-        if (place.descriptor)
-            if (auto inside = checkDescriptor(place, *place.descriptor); !inside)
-                return inside.failure();
-    return {};
-}
-
-// A handler's clean-up descriptor names its exit and its clean-up block,
-// both inside the handler's own place.
-Result<void> Runtime::checkDescriptor(const HandlerPlace& place, std::uint32_t descriptor) const
-{
-    Ref at = m_program.codeSection + descriptor * CleanupDescriptor::size;
-    Result<std::uint32_t> exit = m_program.memory.read32(at + CleanupDescriptor::exit);
-    Result<std::uint32_t> cleanup = m_program.memory.read32(at + CleanupDescriptor::cleanupBlock);
-    auto inside = [&](const Result<std::uint32_t>& address) {
-        return address && *address >= place.start && *address < place.end;
-    };
-    if (!inside(exit) || !inside(cleanup))
-        return fail("clean-up descriptor " + std::to_string(descriptor) + " at " + hex(at)
-                + " names places outside the handler " + place.name + " (" + hex(place.start) + " to " + hex(place.end) + ")",
-            atAddress(at));
     return {};
 }
 
@@ -186,48 +157,30 @@ void Runtime::reachService(Operation operation) const
     FRT_ASSERT(bound && m_program.operationAt(*bound) == operation, "an import slot no longer holds its operation");
 }
 
-// Every slot of every event table is 0 or an event entry whose constant turns
-// its element's sink into the form reference plus 1 and whose jump lands on a
-// bound handler place. The table's head names the sink's three operations.
-Result<void> Runtime::checkEventTables()
+// Binds each filled slot of every event table to the handler place its event
+// entry jumps to. The walk has checked every slot: 0, or an entry whose
+// constant turns its element's sink into the form reference plus 1 and whose
+// jump lands on the place of the procedure named for that element and event.
+void Runtime::bindEventEntries()
 {
-    constexpr Operation sinkOperations[] = { Operation::EVENT_SINK_QueryInterface, Operation::EVENT_SINK_AddRef,
-        Operation::EVENT_SINK_Release };
-    for (const FormInfo& form : m_program.project.forms) {
-        for (const ElementInfo& element : form.elements) {
-            for (std::uint32_t i = 0; i < EventTable::sinkOperationCount; ++i) {
-                Ref field = element.eventTable + EventTable::sinkOperation(i);
-                Result<std::uint32_t> jump = m_program.memory.read32(field);
-                Result<Operation> operation = jump ? m_program.operationThroughJump(*jump) : jump.failure();
-                if (!operation || *operation != sinkOperations[i])
-                    return fail("event table of " + form.name + "." + element.name + ": head does not name "
-                            + std::string(operationName(sinkOperations[i])),
-                        field);
-            }
+    for (const FormInfo& form : m_program.project.forms)
+        for (const ElementInfo& element : form.elements)
             for (std::uint32_t number = 0; number < element.eventCount; ++number) {
-                Ref slot = element.eventTable + EventTable::slot(number);
-                Result<std::uint32_t> entryAddress = m_program.memory.read32(slot);
-                if (!entryAddress)
-                    return entryAddress.failure();
+                Result<std::uint32_t> entryAddress = m_program.memory.read32(element.eventTable + EventTable::slot(number));
+                FRT_ASSERT(entryAddress, "an event table that the walk checked cannot be read");
                 if (*entryAddress == 0)
                     continue;
-                const std::string what = form.name + "." + element.name + " event " + std::to_string(number);
                 Result<DecodedEventEntry> entry = decodeEventEntry(m_program.memory, *entryAddress);
-                if (!entry)
-                    return fail(what + ": " + entry.error().what, entry.error().offset);
-                if (entry->constant != element.sinkPosition - 1)
-                    return fail(what + ": event entry subtracts " + hex(entry->constant) + ", not the sink position - 1 ("
-                            + hex(element.sinkPosition - 1) + ")",
-                        *entryAddress + EventEntry::constant);
-                auto place = std::find_if(m_places.begin(), m_places.end(),
-                    [&](const HandlerPlace& p) { return p.start == entry->target; });
-                if (place == m_places.end())
-                    return fail(what + ": event entry jumps to no handler place", entry->target);
-                m_entries[*entryAddress] = BoundEntry { entry->constant, &*place };
+                FRT_ASSERT(entry, "an event entry that the walk checked does not decode");
+                m_entries[*entryAddress] = BoundEntry { entry->constant, &placeAt(entry->target) };
             }
-        }
-    }
-    return {};
+}
+
+const Runtime::HandlerPlace& Runtime::placeAt(Ref start) const
+{
+    auto place = std::find_if(m_places.begin(), m_places.end(), [&](const HandlerPlace& p) { return p.start == start; });
+    FRT_ASSERT(place != m_places.end(), "an event entry jumps to no handler place that the walk found");
+    return *place;
 }
 
 int Runtime::main(Ref projectHeader)
@@ -513,9 +466,7 @@ Runtime::Delivery Runtime::callHandledEvent(Ref instance, std::size_t k)
     // Every entry of the list was decoded and bound when the run time was made.
     Result<Ref> target = decodeJump(m_program.memory, form->info->handledEvents[k]);
     FRT_ASSERT(target, "an entry of a list of handled events no longer decodes");
-    auto place = std::find_if(m_places.begin(), m_places.end(), [&](const HandlerPlace& p) { return p.start == *target; });
-    FRT_ASSERT(place != m_places.end(), "an entry of a list of handled events is bound to no handler");
-    return invoke(*place, instance);
+    return invoke(placeAt(*target), instance);
 }
 
 Runtime::Delivery Runtime::invoke(const HandlerPlace& place, Ref argument)
@@ -555,10 +506,10 @@ void Runtime::enterFrame(ExceptionFrame& frame)
     CallRecording call(m_recorder, operationName(Operation::frtExceptHandler),
         [&] { return std::vector { CallArgument::ofNumber(static_cast<std::int32_t>(frame.descriptor())) }; });
     const HandlerPlace& place = *m_running.back();
-    FRT_ASSERT(!place.descriptor || *place.descriptor == frame.descriptor(),
-        "a handler registered another clean-up descriptor than it declares");
-    if (auto inside = checkDescriptor(place, frame.descriptor()); !inside)
-        throw RuntimeError(statusUnexpected, static_cast<Ref>(inside.error().offset), {}, 0, inside.error().what);
+    if (frame.descriptor() != place.descriptor)
+        throw RuntimeError(statusUnexpected, m_program.codeSection + frame.descriptor() * CleanupDescriptor::size, {}, 0,
+            place.name + " registered clean-up descriptor " + std::to_string(frame.descriptor()) + ", not its own, "
+                + std::to_string(place.descriptor));
     m_frames.push_back(&frame);
 }
 

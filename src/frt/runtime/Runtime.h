@@ -113,7 +113,7 @@ private:
         std::string name;
         NativeHandler function = nullptr;
         std::span<const Operation> services;
-        std::optional<std::uint32_t> descriptor;
+        std::uint32_t descriptor = 0; // its clean-up descriptor, as the image gives it
         Ref start = 0;
         Ref end = 0;
     };
@@ -125,9 +125,9 @@ private:
 
     Runtime(LoadedProgram program, Ui& ui);
     Result<void> bindHandlers(std::span<const NativeProcedure> procedures);
-    Result<void> checkEventTables();
+    void bindEventEntries();
     Result<void> checkServiceImports();
-    Result<void> checkDescriptor(const HandlerPlace& place, std::uint32_t descriptor) const;
+    const HandlerPlace& placeAt(Ref start) const;
     Form& instantiate(std::size_t objectIndex);
     Form* formAt(Ref instance) const;
     Element* elementAt(Ref element) const;

@@ -41,6 +41,15 @@ struct FormInfo {
     std::vector<Ref> handledEvents;          // the list of handled events: each an event entry's jump
 };
 
+// A handler's place in the code area: from where the event entries of its
+// procedure jump to the next handler's place or the code end marker.
+struct HandlerInfo {
+    std::string name;            // its procedure's name in the method-name table
+    Ref start = 0;
+    Ref end = 0;
+    std::uint32_t descriptor = 0; // its clean-up descriptor's place among the descriptors
+};
+
 // What the walk from the project header found.
 struct Project {
     Ref projectHeader = 0;
@@ -53,6 +62,7 @@ struct Project {
     Ref dataSection = 0;
     Ref exceptHandler = 0; // the import jump of frtExceptHandler
     std::vector<FormInfo> forms;
+    std::vector<HandlerInfo> handlers; // in procedure order over every form
 
     const FormInfo* formWithObjectRecord(Ref objectRecord) const
     {

@@ -216,28 +216,23 @@ Result<void> walkRuntimeRecords(RecordWalk& walk, const ProjectPlaces& places, c
 
 namespace {
 
-struct HandlerPlace {
-    std::string name;
-    Ref start = 0;
-    Ref end = 0;
-};
-
 // Each handler's place runs from where its event entry jumps to the next
 // place or the code end marker; in procedure order over every form.
-Result<std::vector<HandlerPlace>> handlerPlaces(const AddressSpace& memory, const Project& project)
+Result<std::vector<HandlerInfo>> handlerPlaces(const AddressSpace& memory, const Project& project)
 {
-    std::vector<HandlerPlace> handlers;
+    std::vector<HandlerInfo> handlers;
     for (const FormInfo& form : project.forms)
         for (std::size_t k = 0; k < form.handledEvents.size(); ++k) {
             Result<Ref> target = decodeJump(memory, form.handledEvents[k]);
             if (!target)
                 return target.failure();
-            handlers.push_back({ form.procedureNames[k], *target, project.codeEnd });
+            const auto descriptor = static_cast<std::uint32_t>(handlers.size());
+            handlers.push_back({ form.procedureNames[k], *target, project.codeEnd, descriptor });
         }
-    std::vector<HandlerPlace*> byPlace;
-    for (HandlerPlace& handler : handlers)
+    std::vector<HandlerInfo*> byPlace;
+    for (HandlerInfo& handler : handlers)
         byPlace.push_back(&handler);
-    std::ranges::sort(byPlace, {}, [](const HandlerPlace* h) { return h->start; });
+    std::sort(byPlace.begin(), byPlace.end(), [](const HandlerInfo* a, const HandlerInfo* b) { return a->start < b->start; });
     for (std::size_t i = 0; i + 1 < byPlace.size(); ++i) {
         if (byPlace[i]->start == byPlace[i + 1]->start)
             return fail("handlers " + byPlace[i]->name + " and " + byPlace[i + 1]->name + " share the place at "
@@ -252,15 +247,15 @@ Result<std::vector<HandlerPlace>> handlerPlaces(const AddressSpace& memory, cons
 
 // Handler k's clean-up descriptor, k counted over every form's procedures in
 // order, names its exit and its clean-up block inside that handler's place.
-Result<void> walkCleanupDescriptors(RecordWalk& walk, const Project& project)
+Result<void> walkCleanupDescriptors(RecordWalk& walk, Project& project)
 {
-    Result<std::vector<HandlerPlace>> places = handlerPlaces(walk.memory(), project);
+    Result<std::vector<HandlerInfo>> places = handlerPlaces(walk.memory(), project);
     if (!places)
         return places.failure();
-    const std::vector<HandlerPlace>& handlers = *places;
+    const std::vector<HandlerInfo>& handlers = *places;
     const Ref codeSection = walk.sections().code.start;
     for (std::uint32_t k = 0; k < handlers.size(); ++k) {
-        const HandlerPlace& handler = handlers[k];
+        const HandlerInfo& handler = handlers[k];
         RecordReader descriptor = walk.record(codeSection + k * CleanupDescriptor::size, CleanupDescriptor::size,
             "clean-up descriptor of " + handler.name);
         descriptor.expect(CleanupDescriptor::kind);
@@ -276,6 +271,7 @@ Result<void> walkCleanupDescriptors(RecordWalk& walk, const Project& project)
         if (!descriptor.ok())
             return descriptor.status();
     }
+    project.handlers = std::move(*places);
     return {};
 }
 

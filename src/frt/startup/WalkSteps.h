@@ -33,6 +33,6 @@ Result<void> walkRuntimeRecords(RecordWalk& walk, const ProjectPlaces& places, c
 
 // The handlers' places in the code area and their clean-up descriptors at
 // the start of the code section.
-Result<void> walkCleanupDescriptors(RecordWalk& walk, const Project& project);
+Result<void> walkCleanupDescriptors(RecordWalk& walk, Project& project);
 
 } // namespace frt::walk
