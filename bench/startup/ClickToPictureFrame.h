@@ -44,8 +44,9 @@ private:
 
     void click()
     {
+        // The run scripts pass the build's password setting; without it the click is a mismatch.
         const char* password = std::getenv("ZUDEZUZ_PASSWORD");
-        m_password->findChild<QLineEdit*>()->setText(QString::fromUtf8(password ? password : "Zk0zJo6pUi"));
+        m_password->findChild<QLineEdit*>()->setText(QString::fromUtf8(password ? password : ""));
         m_phase = Phase::Clicked;
         m_clicked = std::chrono::steady_clock::now();
         m_password->findChild<QPushButton*>()->click(); // a modal show returns only when the process ends

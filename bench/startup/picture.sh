@@ -20,7 +20,8 @@ done
 
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
-export ZUDEZUZ_PASSWORD=${ZUDEZUZ_PASSWORD:-Zk0zJo6pUi}
+# The password that the build was made with: its setting in the build's cache.
+export ZUDEZUZ_PASSWORD=${ZUDEZUZ_PASSWORD:-$(sed -n 's/^ZUDEZUZ_PASSWORD:STRING=//p' "$build/CMakeCache.txt")}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -9,7 +9,7 @@
 #include "zudezuz/contents/DataSection.h"
 
 #include <set>
-#include <stdexcept>
+#include "mkimage/LayoutError.h"
 
 namespace mkimage {
 
@@ -77,7 +77,7 @@ public:
         m_kinds.insert(ElementKind::Form);
         for (const FormContents& form : project.forms) {
             if (form.procedures.size() > MethodRecord::maximumProcedures)
-                throw std::invalid_argument("more procedures than method record places");
+                throw LayoutError("more procedures than method record places");
             m_places.push_back(elementPlaces(form.description));
             for (const std::string& procedure : form.procedures)
                 m_handlers.push_back(procedure);
@@ -321,7 +321,7 @@ private:
     {
         std::string path = ProjectInformation::projectFilePathPrefix + m_project.texts.projectFilePath;
         if (path.size() >= ProjectInformation::projectFilePathUnits)
-            throw std::invalid_argument("project file path too long");
+            throw LayoutError("project file path too long");
         RecordWriter information(m_out, "projectInformation", ProjectInformation::size);
         information.fixed(ProjectInformation::version)
             .reference(ProjectInformation::objectTable, "objectTable")

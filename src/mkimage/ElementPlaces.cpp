@@ -4,7 +4,7 @@
 #include "frt/records/RecordLayout.h"
 
 #include <algorithm>
-#include <stdexcept>
+#include "mkimage/LayoutError.h"
 
 namespace mkimage {
 
@@ -26,7 +26,7 @@ HandledEvent handledEvent(const std::vector<ElementPlace>& places, const std::st
 {
     std::size_t underscore = procedure.rfind('_');
     if (underscore == std::string::npos)
-        throw std::invalid_argument("procedure name is not <element>_<event>: " + procedure);
+        throw LayoutError("procedure name is not <element>_<event>: " + procedure);
     std::string element = procedure.substr(0, underscore);
     auto event = frt::eventNamed(std::string_view(procedure).substr(underscore + 1));
     for (std::size_t place = 0; place < places.size(); ++place) {
@@ -34,10 +34,10 @@ HandledEvent handledEvent(const std::vector<ElementPlace>& places, const std::st
             continue;
         auto number = event ? frt::eventNumber(places[place].kind, *event) : std::nullopt;
         if (!number)
-            throw std::invalid_argument("element " + element + " has no event of procedure " + procedure);
+            throw LayoutError("element " + element + " has no event of procedure " + procedure);
         return { place, *number };
     }
-    throw std::invalid_argument("procedure " + procedure + " names no element of its form");
+    throw LayoutError("procedure " + procedure + " names no element of its form");
 }
 
 } // namespace mkimage

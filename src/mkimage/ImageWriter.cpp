@@ -7,7 +7,7 @@
 #include "mkimage/ZudezuzProject.h"
 #include "zudezuz/contents/DataSection.h"
 
-#include <stdexcept>
+#include "mkimage/LayoutError.h"
 
 namespace mkimage {
 
@@ -24,7 +24,7 @@ template<typename T>
 T orThrow(frt::Result<T> result, const char* what)
 {
     if (!result)
-        throw std::runtime_error(std::string(what) + ": " + result.error().message());
+        throw LayoutError(std::string(what) + ": " + result.error().message());
     return std::move(*result);
 }
 
@@ -99,7 +99,7 @@ std::vector<std::uint8_t> writeProgramImage(const ProjectContents& project, cons
 {
     // What the data section cannot hold is refused before anything is laid out.
     if (auto fits = checkDataSectionFits(project); !fits)
-        throw std::runtime_error("project: " + fits.error().what);
+        throw LayoutError("project: " + fits.error().what);
     const std::uint32_t base = frt::pe::defaultImageBase;
     return orThrow(frt::pe::writeImage(describe(layOut(project, resources, base), base)), "image");
 }

@@ -3,7 +3,7 @@
 #include "frt/image/ImportBuilder.h"
 #include "frt/memory/Operations.h"
 
-#include <stdexcept>
+#include "mkimage/LayoutError.h"
 
 namespace mkimage {
 
@@ -13,7 +13,7 @@ ImportBlock writeImportBlock(SectionAssembler& out, std::uint32_t imageBase, con
     frt::pe::ImportBuilder builder(std::string(frt::runtimeLibraryName), names);
     frt::Result<frt::pe::ImportBlock> built = builder.build(out.address() - imageBase);
     if (!built)
-        throw std::invalid_argument("imports: " + built.error().message());
+        throw LayoutError("imports: " + built.error().message());
     out.out().bytes(built->bytes);
 
     ImportBlock block;

@@ -8,7 +8,7 @@
 
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
+#include "mkimage/LayoutError.h"
 
 namespace mkimage {
 
@@ -18,7 +18,7 @@ std::string readFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        throw std::runtime_error("cannot read " + path.string());
+        throw LayoutError("cannot read " + path.string());
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -34,15 +34,15 @@ frt::ResourceContents zudezuzResources(const std::filesystem::path& iconDirector
         std::filesystem::path path = iconDirectory / std::string(file.fileName);
         frt::Result<frt::IconImage> image = frt::parseIconArt(readFile(path), file.width, file.height, file.bitCount);
         if (!image)
-            throw std::runtime_error(path.string() + ": " + image.error().message());
+            throw LayoutError(path.string() + ": " + image.error().message());
         frt::Result<std::vector<std::uint8_t>> encoded = frt::encodeIconImage(*image);
         if (!encoded)
-            throw std::runtime_error(path.string() + ": " + encoded.error().message());
+            throw LayoutError(path.string() + ": " + encoded.error().message());
         resources.iconImages[i] = std::move(*encoded);
     }
     frt::Result<std::vector<std::uint8_t>> versionBlock = frt::writeVersionBlock(zudezuz::versionValues());
     if (!versionBlock)
-        throw std::runtime_error(versionBlock.error().message());
+        throw LayoutError(versionBlock.error().message());
     resources.versionBlock = std::move(*versionBlock);
     return resources;
 }

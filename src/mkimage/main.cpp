@@ -6,6 +6,7 @@
 #include "picture/Picture.h"
 
 #include <cstdio>
+#include "mkimage/LayoutError.h"
 #include <exception>
 #include <fstream>
 
@@ -22,8 +23,8 @@ int main(int argc, char** argv)
         std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
         if (!out)
-            throw std::runtime_error(std::string("cannot write ") + argv[1]);
-    } catch (const std::exception& error) {
+            throw mkimage::LayoutError(std::string("cannot write ") + argv[1]);
+    } catch (const mkimage::LayoutError& error) {
         std::fprintf(stderr, "mkimage: %s\n", error.what());
         return 1;
     }

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include "mkimage/LayoutError.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ TEST(ImageWriterLimits, AFormMoreThanTheDataSectionLaysOutIsRefused)
     try {
         (void)mkimage::writeProgramImage(project, {});
         FAIL() << "a third form was laid out";
-    } catch (const std::runtime_error& error) {
+    } catch (const mkimage::LayoutError& error) {
         EXPECT_STREQ(error.what(),
             "project: the project has 3 forms; the data section has a form data block and a class area for 2");
     }

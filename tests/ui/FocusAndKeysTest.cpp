@@ -49,8 +49,8 @@ TEST_F(FocusAndKeys, TypingEditsTheTextAsTypedAndRaisesKeysAndChanges)
     ASSERT_TRUE(window.setText(txtPassword, u""));
     showAndWait(window);
     passwordEvents.clear();
-    QTest::keyClicks(window.textBox(txtPassword), "Zk0zJo6pUi");
-    EXPECT_EQ(window.text(txtPassword), std::u16string(u"Zk0zJo6pUi"));
+    QTest::keyClicks(window.textBox(txtPassword), "Mq7vRt2xLw");
+    EXPECT_EQ(window.text(txtPassword), std::u16string(u"Mq7vRt2xLw"));
     EXPECT_EQ(passwordEvents.count(txtPassword, Event::Change), 10u);
     EXPECT_EQ(passwordEvents.count(txtPassword, Event::KeyDown), 10u);
     EXPECT_EQ(passwordEvents.count(txtPassword, Event::KeyPress), 10u);

@@ -90,8 +90,8 @@ TEST_F(SymbolFont, TheTextBoxDrawsTypedCharactersAsSymbolsAndKeepsThemAsTyped)
     QLineEdit& textBox = *window.textBox(txtPassword);
     ASSERT_TRUE(window.setText(txtPassword, u""));
     showAndWait(window);
-    QTest::keyClicks(&textBox, "Zk0zJo6pUi");
-    EXPECT_EQ(window.text(txtPassword), std::u16string(u"Zk0zJo6pUi"));
+    QTest::keyClicks(&textBox, "Mq7vRt2xLw");
+    EXPECT_EQ(window.text(txtPassword), std::u16string(u"Mq7vRt2xLw"));
     if (noSymbolFont()) {
         EXPECT_EQ(textBox.echoMode(), QLineEdit::Password);
         GTEST_SKIP() << "no symbol font installed; the text box masks instead";
@@ -138,7 +138,7 @@ TEST_F(SymbolFont, EachTypedCharacterHasTheSymbolFacesOwnGlyph)
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setFont(symbolFont);
-    painter.drawText(QPoint(4, 22), QStringLiteral("Zk0zJo6pUi"));
+    painter.drawText(QPoint(4, 22), QStringLiteral("Mq7vRt2xLw"));
     image.save(screenshotPath("symbols-drawn.png"));
 }
 

@@ -4,7 +4,7 @@
 #include "zudezuz/contents/FormContents.h"
 #include "zudezuz/contents/Identifiers.h"
 
-#include <stdexcept>
+#include "frt/base/Assert.h"
 
 namespace zudezuz {
 
@@ -15,8 +15,7 @@ std::vector<std::uint8_t> written(const frt::FormDescription& description, const
     const frt::Guid& interface)
 {
     frt::Result<std::vector<std::uint8_t>> stream = frt::writeFormStream(description, type, interface);
-    if (!stream)
-        throw std::logic_error("the stream of " + description.form.name + ": " + stream.error().message());
+    FRT_ASSERT(stream, "the stream of " + description.form.name + " cannot be written: " + stream.error().message());
     return std::move(*stream);
 }
 
