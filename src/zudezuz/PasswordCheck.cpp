@@ -2,6 +2,7 @@
 
 #include "frt/runtime/RuntimeError.h"
 #include "zudezuz/PasswordVerifier.h"
+#include "zudezuz/verifier/Utf16.h"
 
 #include <sodium.h>
 
@@ -14,12 +15,7 @@ bool isExpectedPassword(std::u16string_view typed)
     if (sodium_init() < 0)
         throw frt::RuntimeError(frt::statusUnexpected, 0, {}, 0, "the password check could not start its hashing library");
     // The code units as little-endian bytes: the verifier was made the same way.
-    std::vector<unsigned char> bytes;
-    bytes.reserve(typed.size() * 2);
-    for (char16_t unit : typed) {
-        bytes.push_back(static_cast<unsigned char>(unit & 0xFF));
-        bytes.push_back(static_cast<unsigned char>(unit >> 8));
-    }
+    std::vector<std::uint8_t> bytes = codeUnitBytes(typed);
     // An empty text still passes a valid pointer: the library requires one.
     static const char noText = 0;
     const char* data = bytes.empty() ? &noText : reinterpret_cast<const char*>(bytes.data());

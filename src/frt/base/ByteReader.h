@@ -134,20 +134,22 @@ private:
     std::optional<Error> m_error;
 };
 
-// Bounds-checked little-endian reads at a fixed offset, for one-off fields.
+// One little-endian field at a fixed offset, for one-off reads; read
+// through a ByteReader like every other field.
 inline std::optional<std::uint32_t> readU32At(Bytes bytes, std::size_t offset)
 {
-    if (offset > bytes.size() || bytes.size() - offset < 4)
-        return std::nullopt;
-    return static_cast<std::uint32_t>(bytes[offset]) | static_cast<std::uint32_t>(bytes[offset + 1]) << 8
-        | static_cast<std::uint32_t>(bytes[offset + 2]) << 16 | static_cast<std::uint32_t>(bytes[offset + 3]) << 24;
+    ByteReader reader(bytes);
+    reader.seek(offset);
+    const std::uint32_t value = reader.u32();
+    return reader.ok() ? std::optional(value) : std::nullopt;
 }
 
 inline std::optional<std::uint16_t> readU16At(Bytes bytes, std::size_t offset)
 {
-    if (offset > bytes.size() || bytes.size() - offset < 2)
-        return std::nullopt;
-    return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+    ByteReader reader(bytes);
+    reader.seek(offset);
+    const std::uint16_t value = reader.u16();
+    return reader.ok() ? std::optional(value) : std::nullopt;
 }
 
 } // namespace frt

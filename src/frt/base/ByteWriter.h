@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -66,5 +67,13 @@ private:
 
     std::vector<std::uint8_t> m_bytes;
 };
+
+// Stores a little-endian word into four bytes of memory in place, where no
+// stream is written (a word of the address space).
+inline void storeU32(std::span<std::uint8_t, 4> at, std::uint32_t value)
+{
+    for (std::size_t i = 0; i < at.size(); ++i)
+        at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
 
 } // namespace frt

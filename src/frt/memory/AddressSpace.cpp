@@ -1,6 +1,7 @@
 #include "frt/memory/AddressSpace.h"
 
 #include "frt/base/Assert.h"
+#include "frt/base/ByteWriter.h"
 
 #include <algorithm>
 #include <array>
@@ -152,9 +153,7 @@ Result<void> AddressSpace::write32(Ref address, std::uint32_t value)
         return fail("write outside every mapped region", atAddress(address));
     if (!region->writable)
         return fail("write to the read-only region " + region->name, atAddress(address));
-    std::uint8_t* at = region->writableData + (address - region->start);
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    storeU32(std::span<std::uint8_t, 4>(region->writableData + (address - region->start), 4), value);
     return {};
 }
 
