@@ -305,6 +305,14 @@ std::uint32_t ImageOverlay::checksumAfter(Bytes file, std::size_t begin, std::si
     return static_cast<std::uint32_t>(folded + file.size());
 }
 
+std::vector<std::uint8_t> ImageOverlay::input(std::size_t place, std::size_t offset, Bytes bytes)
+{
+    std::vector<std::uint8_t> input { static_cast<std::uint8_t>(place), static_cast<std::uint8_t>(offset),
+        static_cast<std::uint8_t>(offset >> 8), static_cast<std::uint8_t>(offset >> 16) };
+    input.insert(input.end(), bytes.begin(), bytes.end());
+    return input;
+}
+
 std::vector<std::uint8_t> ImageOverlay::apply(Bytes input) const
 {
     if (input.size() < headerSize)

@@ -34,6 +34,8 @@ public:
     const std::vector<Place>& places() const { return m_places; }
     // The damaged image; empty when the input is too short to name a place.
     std::vector<std::uint8_t> apply(frt::Bytes input) const;
+    // The input that apply() turns into `bytes` written at `offset` of place number `place`.
+    static std::vector<std::uint8_t> input(std::size_t place, std::size_t offset, frt::Bytes bytes);
 
 private:
     std::uint64_t wordSum(frt::Bytes file, std::size_t begin, std::size_t end) const;

@@ -44,11 +44,10 @@ std::optional<std::vector<std::uint8_t>> makeInput(
         std::cerr << "no place " << name << " with offset " << offset << ", or odd hex digits\n";
         return std::nullopt;
     }
-    std::vector<std::uint8_t> input { static_cast<std::uint8_t>(place - places.begin()), static_cast<std::uint8_t>(at),
-        static_cast<std::uint8_t>(at >> 8), static_cast<std::uint8_t>(at >> 16) };
+    std::vector<std::uint8_t> bytes;
     for (std::size_t i = 0; i < hex.size(); i += 2)
-        input.push_back(static_cast<std::uint8_t>(std::stoul(std::string(hex.substr(i, 2)), nullptr, 16)));
-    return input;
+        bytes.push_back(static_cast<std::uint8_t>(std::stoul(std::string(hex.substr(i, 2)), nullptr, 16)));
+    return fuzzing::ImageOverlay::input(static_cast<std::size_t>(place - places.begin()), at, bytes);
 }
 
 } // namespace

@@ -451,15 +451,22 @@ std::vector<DamagedImage> damagedImages(const std::vector<std::uint8_t>& intact)
     return rows;
 }
 
+namespace {
+
+std::size_t patchOffset(const pe::PeImage& image, const Patch& patch)
+{
+    return patch.space == Patch::Space::FileOffset ? static_cast<std::size_t>(patch.where)
+                                                   : fileOffsetOf(image, static_cast<Ref>(patch.where));
+}
+
+} // namespace
+
 std::vector<std::uint8_t> applyDamage(const std::vector<std::uint8_t>& intact, const DamagedImage& damage)
 {
     File file = intact;
     const pe::PeImage image = *pe::PeImage::parse(intact);
-    for (const Patch& patch : damage.patches) {
-        const std::size_t at = patch.space == Patch::Space::FileOffset ? static_cast<std::size_t>(patch.where)
-                                                                       : fileOffsetOf(image, static_cast<Ref>(patch.where));
-        std::ranges::copy(patch.bytes, file.begin() + static_cast<std::ptrdiff_t>(at));
-    }
+    for (const Patch& patch : damage.patches)
+        std::ranges::copy(patch.bytes, file.begin() + static_cast<std::ptrdiff_t>(patchOffset(image, patch)));
     if (damage.truncateTo)
         file.resize(*damage.truncateTo);
     if (!damage.keepChecksum && !damage.truncateTo) {
@@ -468,6 +475,20 @@ std::vector<std::uint8_t> applyDamage(const std::vector<std::uint8_t>& intact, c
         std::ranges::copy(sum, file.begin() + static_cast<std::ptrdiff_t>(field));
     }
     return file;
+}
+
+std::optional<FileRun> damageAsRun(const std::vector<std::uint8_t>& intact, const DamagedImage& damage)
+{
+    if (damage.truncateTo || damage.keepChecksum || damage.patches.empty())
+        return std::nullopt;
+    const pe::PeImage image = *pe::PeImage::parse(intact);
+    std::size_t begin = intact.size(), end = 0;
+    for (const Patch& patch : damage.patches) {
+        begin = std::min(begin, patchOffset(image, patch));
+        end = std::max(end, patchOffset(image, patch) + patch.bytes.size());
+    }
+    const File damaged = applyDamage(intact, damage);
+    return FileRun { begin, File(damaged.begin() + static_cast<std::ptrdiff_t>(begin), damaged.begin() + static_cast<std::ptrdiff_t>(end)) };
 }
 
 } // namespace testing_support

@@ -34,4 +34,13 @@ std::vector<DamagedImage> damagedImages(const std::vector<std::uint8_t>& intact)
 // `intact` with the damage applied and, unless the damage keeps it, its checksum put right.
 std::vector<std::uint8_t> applyDamage(const std::vector<std::uint8_t>& intact, const DamagedImage& damage);
 
+// The damage as one run of the file's bytes, from its first patched byte to
+// its last with the intact bytes in between; none for a damage that cuts the
+// file short or keeps the stale checksum, which a run cannot say.
+struct FileRun {
+    std::size_t offset = 0;
+    std::vector<std::uint8_t> bytes;
+};
+std::optional<FileRun> damageAsRun(const std::vector<std::uint8_t>& intact, const DamagedImage& damage);
+
 } // namespace testing_support
