@@ -1,5 +1,6 @@
 #include "fuzz/ImageOverlay.h"
 
+#include "frt/base/ByteWriter.h"
 #include "frt/image/PeChecksum.h"
 #include "frt/image/PeImage.h"
 #include "frt/records/RecordLayout.h"
@@ -307,10 +308,12 @@ std::uint32_t ImageOverlay::checksumAfter(Bytes file, std::size_t begin, std::si
 
 std::vector<std::uint8_t> ImageOverlay::input(std::size_t place, std::size_t offset, Bytes bytes)
 {
-    std::vector<std::uint8_t> input { static_cast<std::uint8_t>(place), static_cast<std::uint8_t>(offset),
-        static_cast<std::uint8_t>(offset >> 8), static_cast<std::uint8_t>(offset >> 16) };
-    input.insert(input.end(), bytes.begin(), bytes.end());
-    return input;
+    frt::ByteWriter input(headerSize + bytes.size());
+    input.u8(static_cast<std::uint8_t>(place));
+    for (int shift = 0; shift < 24; shift += 8)
+        input.u8(static_cast<std::uint8_t>(offset >> shift));
+    input.bytes(bytes);
+    return input.take();
 }
 
 std::vector<std::uint8_t> ImageOverlay::apply(Bytes input) const
