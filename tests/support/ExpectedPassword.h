@@ -1,11 +1,11 @@
 #pragma once
 
+#include "frt/base/Utf16.h"
 #include "support/generated/ExpectedPassword.h"
-#include "zudezuz/verifier/Utf16.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace testing_support {
 
@@ -14,13 +14,10 @@ namespace testing_support {
 inline const std::u16string& expectedPassword()
 {
     static const std::u16string units = [] {
-        std::vector<unsigned char> bytes;
-        if (!zudezuz::utf16Bytes(expectedPasswordUtf8, bytes))
+        std::optional<std::u16string> text = frt::utf8ToUtf16(expectedPasswordUtf8);
+        if (!text)
             throw std::runtime_error("the password setting is not valid UTF-8");
-        std::u16string text;
-        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-            text.push_back(static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8));
-        return text;
+        return *text;
     }();
     return units;
 }
