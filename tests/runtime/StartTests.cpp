@@ -60,3 +60,19 @@ TEST_F(Start, TheProgramRunsOnceTheStartUpFormIsShown)
 }
 
 } // namespace
+
+namespace {
+
+// The run time's messages are UTF-8, as the loader's are; one that quotes
+// malformed bytes of a damaged image still shows, each such byte as U+FFFD.
+TEST_F(Start, AMessageShowsItsUtf8TextAndMarksMalformedBytes)
+{
+    ::testing::internal::CaptureStderr();
+    runtime->reportFatal("caf\xC3\xA9 \xF0\x9F\x98\x80 \xFF\xC3!");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "caf\xC3\xA9 \xF0\x9F\x98\x80 \xFF\xC3!\n");
+    ASSERT_EQ(ui.messageBoxes.size(), 1u);
+    EXPECT_EQ(ui.messageBoxes[0].prompt, u"caf\u00E9 \U0001F600 \uFFFD\uFFFD!");
+    EXPECT_EQ(ui.messageBoxes[0].title, u"Zudezuz");
+}
+
+} // namespace

@@ -1,12 +1,13 @@
 #include "frt/runtime/Runtime.h"
 
+#include "frt/base/Assert.h"
+#include "frt/base/Utf16.h"
 #include "frt/events/EventEntry.h"
 #include "frt/form/PropertyTables.h"
 #include "frt/records/RecordLayout.h"
 #include "frt/runtime/CallRecord.h"
 #include "frt/runtime/ExceptionRegistration.h"
 #include "frt/runtime/Interfaces.h"
-#include "frt/base/Assert.h"
 #include "frt/runtime/MessageBoxCode.h"
 #include "frt/runtime/RuntimeError.h"
 
@@ -21,15 +22,6 @@ using namespace records;
 namespace {
 
 Runtime* currentRuntime = nullptr;
-
-std::u16string widen(std::string_view text)
-{
-    std::u16string wide;
-    wide.reserve(text.size());
-    for (char c : text)
-        wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
-    return wide;
-}
 
 } // namespace
 
@@ -68,7 +60,7 @@ struct Runtime::Form {
 Runtime::Runtime(LoadedProgram program, Ui& ui)
     : m_program(std::move(program))
     , m_ui(ui)
-    , m_title(widen(m_program.project.programTitle))
+    , m_title(utf8ToUtf16Shown(m_program.project.programTitle))
 {
     m_forms.resize(m_program.project.forms.size());
 }
@@ -399,7 +391,7 @@ std::optional<std::u16string> textOf(const Value& value)
     case ValueType::String:
         return std::u16string(stringView(value.string));
     case ValueType::Int16:
-        return widen(std::to_string(value.int16));
+        return utf8ToUtf16Shown(std::to_string(value.int16));
     case ValueType::Empty:
         return std::u16string();
     case ValueType::Error:
@@ -490,7 +482,7 @@ Runtime::Delivery Runtime::invoke(const HandlerPlace& place, Ref argument)
 // What the user sees of an untrapped run-time error: a box titled with the program's title.
 void Runtime::reportError(const std::string& message)
 {
-    m_ui.messageBox(widen(message), MessageBoxCode::criticalOk, m_title);
+    m_ui.messageBox(utf8ToUtf16Shown(message), MessageBoxCode::criticalOk, m_title);
 }
 
 void Runtime::reportFatal(const std::string& message)
