@@ -103,7 +103,8 @@ std::vector<std::uint8_t> words32(std::initializer_list<std::uint32_t> values)
 
 class Liveness;
 
-// One value changed, and what the running program shows of it.
+// One value changed, and what the running program shows of it; a change
+// with nothing to observe is refused, with `expected` in the loader's message.
 struct Change {
     const char* name;
     std::function<void(File&)> change;
@@ -125,14 +126,6 @@ public:
                 return element;
         throw std::runtime_error("no element " + std::string(name));
     }
-
-    std::string boxes()
-    {
-        std::string seen = std::to_string(ui.messageBoxes.size()) + " boxes";
-        for (const auto& box : ui.messageBoxes)
-            seen += ", " + std::string(box.prompt.begin(), box.prompt.end());
-        return seen;
-    }
 };
 
 TEST_P(Liveness, TheProgramFollowsItsImage)
@@ -141,20 +134,18 @@ TEST_P(Liveness, TheProgramFollowsItsImage)
     GetParam().change(file);
     fixChecksum(file);
     Result<LoadedProgram> program = loadProgram(file);
-    std::string seen;
-    if (!program) {
-        EXPECT_NE(program.error().message().find(GetParam().expected), std::string::npos) << program.error().message();
+    Result<std::unique_ptr<Runtime>> created
+        = program ? Runtime::create(std::move(*program), zudezuz::nativeProcedures(), ui) : program.failure();
+    if (!GetParam().observe) {
+        ASSERT_FALSE(created) << "the changed image was accepted";
+        EXPECT_NE(created.error().message().find(GetParam().expected), std::string::npos) << created.error().message();
+        EXPECT_TRUE(ui.windows.empty());
         return;
     }
-    auto created = Runtime::create(std::move(*program), zudezuz::nativeProcedures(), ui);
-    if (!created) {
-        seen = "refused: " + created.error().message();
-        EXPECT_TRUE(ui.windows.empty());
-    } else {
-        runtime = std::move(*created);
-        runStartUp();
-        seen = GetParam().observe(*this);
-    }
+    ASSERT_TRUE(created) << created.error().message();
+    runtime = std::move(*created);
+    runStartUp();
+    std::string seen = GetParam().observe(*this);
     EXPECT_NE(seen.find(GetParam().expected), std::string::npos) << "seen: " << seen;
 }
 
@@ -189,13 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, Liveness,
                 patch32(file, clickSlot, 0);
                 moveRelocation(file, clickSlot, gotFocusSlot);
             },
-            [](Liveness& running) {
-                running.click();
-                std::string seen = "after the click: " + running.boxes();
-                running.passwordWindow->raise(Liveness::cmdOK, Event::GotFocus);
-                return seen + "; after the focus: " + running.boxes();
-            },
-            "Form1.cmdOK event 0: slot holds 0x0" },
+            nullptr, "Form1.cmdOK event 0: slot holds 0x0" },
         // The two names of the method-name table swapped: each handler would run
         // at the other's place, whose clean-up descriptor is not its own.
         Change { "methodNamesSwapped",
@@ -206,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, Liveness,
                 ASSERT_NE(at, file.end()) << "no method-name table";
                 std::rotate(at, at + 4, at + 8);
             },
-            [](Liveness&) { return std::string("started"); }, "Form1.Form event 6: slot holds" }),
+            nullptr, "Form1.Form event 6: slot holds" }),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace
