@@ -48,8 +48,7 @@ CallArgument CallArgument::ofValue(const Value& value)
         argument.number = value.error;
         break;
     case ValueType::String:
-        if (value.string)
-            argument.text = std::u16string(stringView(value.string));
+        argument.text = ofText(value.string).text;
         break;
     case ValueType::Empty:
         break;

@@ -1,7 +1,8 @@
 #include "frt/runtime/Services.h"
 
-#include "frt/runtime/CallRecord.h"
 #include "frt/base/Assert.h"
+#include "frt/base/Utf16.h"
+#include "frt/runtime/CallRecord.h"
 #include "frt/runtime/Runtime.h"
 
 #include <cstdlib>
@@ -158,7 +159,7 @@ Ref formElement(Ref form, std::string_view elementName)
     Runtime& runtime = Runtime::current();
     CallRecording call = recording(runtime, "Form.Element", [&] {
         return Arguments { CallArgument::ofReference(form),
-            CallArgument::ofText(std::u16string(elementName.begin(), elementName.end())) };
+            CallArgument::ofText(utf8ToUtf16Shown(elementName)) };
     });
     Ref element = runtime.elementOf(form, elementName);
     return call.returns(element, CallArgument::ofReference(element));
