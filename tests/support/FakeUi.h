@@ -22,8 +22,11 @@ public:
     {
         for (const frt::Element& child : description.children)
             if (child.kind == frt::ElementKind::TextBox) {
-                const std::string* text = child.get<std::string>(frt::TextBoxProperty::Text);
-                m_texts[child.index] = text ? std::u16string(text->begin(), text->end()) : std::u16string();
+                // Stored texts are 8-bit, each byte one character, as the real windows show them.
+                std::u16string& shown = m_texts[child.index];
+                if (const std::string* text = child.get<std::string>(frt::TextBoxProperty::Text))
+                    for (unsigned char byte : *text)
+                        shown.push_back(byte);
             }
     }
 
