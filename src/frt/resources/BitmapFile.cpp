@@ -31,63 +31,50 @@ Result<BitmapFileLayout> checkBitmapFile(Bytes file)
             file.size());
 
     ByteReader reader(file);
-    auto at = [&](std::size_t offset) -> ByteReader& {
-        reader.seek(offset);
-        return reader;
-    };
-    const std::uint16_t type = at(FileHeader::type).u16();
-    const std::uint32_t fileSize = at(FileHeader::fileSize).u32();
-    const std::uint32_t pixelOffset = at(FileHeader::pixelOffset).u32();
-    const std::uint32_t infoSize = at(infoField(InfoHeader::size)).u32();
-    const std::int32_t width = at(infoField(InfoHeader::width)).i32();
-    const std::int32_t height = at(infoField(InfoHeader::height)).i32();
-    const std::uint16_t planes = at(infoField(InfoHeader::planes)).u16();
-    const std::uint16_t bitCount = at(infoField(InfoHeader::bitCount)).u16();
-    const std::uint32_t compression = at(infoField(InfoHeader::compression)).u32();
-    if (!reader.ok())
-        return reader.status().failure();
+    const auto fileHeader = readRecord<FileHeader::Fields>(reader);
+    const auto infoHeader = readRecord<InfoHeader::Fields>(reader); // both within the length checked above
 
-    if (type != FileHeader::magic)
-        return broken("bfType is " + hex(type, 4) + ", expected " + hex(FileHeader::magic, 4) + " (\"BM\")", FileHeader::type);
-    if (fileSize > file.size())
-        return broken("bfSize " + std::to_string(fileSize) + " exceeds the " + std::to_string(file.size()) + " bytes held",
+    if (fileHeader.type != FileHeader::magic)
+        return broken("bfType is " + hex(fileHeader.type, 4) + ", expected " + hex(FileHeader::magic, 4) + " (\"BM\")", FileHeader::type);
+    if (fileHeader.fileSize > file.size())
+        return broken("bfSize " + std::to_string(fileHeader.fileSize) + " exceeds the " + std::to_string(file.size()) + " bytes held",
             FileHeader::fileSize);
-    if (infoSize != InfoHeader::headerSize)
-        return broken("biSize is " + std::to_string(infoSize) + ", expected " + std::to_string(InfoHeader::headerSize),
+    if (infoHeader.size != InfoHeader::headerSize)
+        return broken("biSize is " + std::to_string(infoHeader.size) + ", expected " + std::to_string(InfoHeader::headerSize),
             infoField(InfoHeader::size));
-    if (width <= 0 || width > largestSide)
-        return broken("biWidth " + std::to_string(width) + " is not in 1.." + std::to_string(largestSide),
+    if (infoHeader.width <= 0 || infoHeader.width > largestSide)
+        return broken("biWidth " + std::to_string(infoHeader.width) + " is not in 1.." + std::to_string(largestSide),
             infoField(InfoHeader::width));
-    if (height <= 0 || height > largestSide)
-        return broken("biHeight " + std::to_string(height) + " is not in 1.." + std::to_string(largestSide)
+    if (infoHeader.height <= 0 || infoHeader.height > largestSide)
+        return broken("biHeight " + std::to_string(infoHeader.height) + " is not in 1.." + std::to_string(largestSide)
                 + " (only bottom-up rows are read)",
             infoField(InfoHeader::height));
-    if (planes != 1)
-        return broken("biPlanes is " + std::to_string(planes) + ", expected 1", infoField(InfoHeader::planes));
-    if (bitCount != pictureBitCount)
-        return broken("biBitCount is " + std::to_string(bitCount) + ", expected " + std::to_string(pictureBitCount),
+    if (infoHeader.planes != 1)
+        return broken("biPlanes is " + std::to_string(infoHeader.planes) + ", expected 1", infoField(InfoHeader::planes));
+    if (infoHeader.bitCount != pictureBitCount)
+        return broken("biBitCount is " + std::to_string(infoHeader.bitCount) + ", expected " + std::to_string(pictureBitCount),
             infoField(InfoHeader::bitCount));
-    if (compression != InfoHeader::uncompressed)
-        return broken("biCompression is " + std::to_string(compression) + ", expected "
+    if (infoHeader.compression != InfoHeader::uncompressed)
+        return broken("biCompression is " + std::to_string(infoHeader.compression) + ", expected "
                 + std::to_string(InfoHeader::uncompressed) + " (BI_RGB)",
             infoField(InfoHeader::compression));
-    if (pixelOffset < headersEnd)
-        return broken("bfOffBits " + std::to_string(pixelOffset) + " points into the headers, expected at least "
+    if (fileHeader.pixelOffset < headersEnd)
+        return broken("bfOffBits " + std::to_string(fileHeader.pixelOffset) + " points into the headers, expected at least "
                 + std::to_string(headersEnd),
             FileHeader::pixelOffset);
 
     // Each row is filled up to a multiple of four bytes.
-    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(width) * bytesPerPixel + 3) / 4 * 4;
-    const std::uint64_t pixelBytes = rowBytes * static_cast<std::uint64_t>(height);
-    if (pixelOffset > file.size())
-        return broken("bfOffBits " + std::to_string(pixelOffset) + " points past the end of the file ("
+    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(infoHeader.width) * bytesPerPixel + 3) / 4 * 4;
+    const std::uint64_t pixelBytes = rowBytes * static_cast<std::uint64_t>(infoHeader.height);
+    if (fileHeader.pixelOffset > file.size())
+        return broken("bfOffBits " + std::to_string(fileHeader.pixelOffset) + " points past the end of the file ("
                 + std::to_string(file.size()) + " bytes)",
             FileHeader::pixelOffset);
-    if (pixelBytes > file.size() - pixelOffset)
-        return broken("the pixel rows (" + std::to_string(pixelBytes) + " bytes from offset " + std::to_string(pixelOffset)
+    if (pixelBytes > file.size() - fileHeader.pixelOffset)
+        return broken("the pixel rows (" + std::to_string(pixelBytes) + " bytes from offset " + std::to_string(fileHeader.pixelOffset)
                 + ") run past the end of the file (" + std::to_string(file.size()) + " bytes)",
-            pixelOffset);
-    return BitmapFileLayout { width, height, pixelOffset, rowBytes };
+            fileHeader.pixelOffset);
+    return BitmapFileLayout { infoHeader.width, infoHeader.height, fileHeader.pixelOffset, rowBytes };
 }
 
 } // namespace frt
