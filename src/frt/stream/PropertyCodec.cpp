@@ -15,15 +15,6 @@ static_assert(picture::signature == picture::length + 4 && picture::fileSize == 
 
 namespace {
 
-// The BMP file's own file size field, if the file is long enough to hold it.
-std::optional<std::uint32_t> bmpFileSize(Bytes file)
-{
-    ByteReader reader(file);
-    reader.seek(BitmapFileHeader::fileSize);
-    const std::uint32_t size = reader.u32();
-    return reader.ok() ? std::optional(size) : std::nullopt;
-}
-
 std::uint64_t readerBase(const ByteReader& reader) { return reader.offset() - reader.position(); }
 std::uint64_t readerEnd(const ByteReader& reader) { return readerBase(reader) + reader.size(); }
 
@@ -97,7 +88,7 @@ PictureView readPicture(ByteReader& reader, const FieldName& field)
     }
     std::uint64_t fileAt = reader.offset();
     PictureView view { reader.bytes(fileSize) };
-    std::optional<std::uint32_t> ownSize = bmpFileSize(view.file);
+    std::optional<std::uint32_t> ownSize = readU32At(view.file, BitmapFileHeader::fileSize);
     if (!ownSize) {
         reader.failAt(field.text() + ": the picture file of " + dec(fileSize) + " bytes at " + dec(fileAt)
                 + " has no BMP file size field",
@@ -261,7 +252,7 @@ Result<std::size_t> valueSize(Encoding encoding, const PropertyValue& value, std
             return fail(std::string(what) + ": a picture file of " + dec(fileSize)
                     + " bytes does not fit a 32-bit picture length",
                 at);
-        std::optional<std::uint32_t> ownSize = bmpFileSize(view->file);
+        std::optional<std::uint32_t> ownSize = readU32At(view->file, BitmapFileHeader::fileSize);
         if (ownSize != fileSize)
             return fail(std::string(what) + ": the picture file of " + dec(fileSize)
                     + " bytes is not a BMP file whose own file size field says so",
