@@ -3,11 +3,7 @@
 // read before the code, and its stream, written back, is the stream of the image.
 #include "StreamTestData.h"
 
-#include "frt/base/ByteReader.h"
-#include "frt/base/ByteWriter.h"
 #include "frt/form/PropertyTables.h"
-#include "frt/image/PeChecksum.h"
-#include "frt/image/PeLayout.h"
 #include "runtime/ProgramImageFixture.h"
 
 #include <gtest/gtest.h>
@@ -29,12 +25,7 @@ TEST(UndecodedPropertiesInTheImage, TheImageLoadsAndTheStreamRoundTrips)
     ASSERT_EQ(file[streamAt + tabIndexCode], TextBoxProperty::TabIndex);
     file[streamAt + tabIndexCode] = 0x13;
 
-    ByteReader lfanew(Bytes(file).subspan(pe::dos::e_lfanew, 4));
-    const std::size_t checksumAt = lfanew.u32() + pe::signature.size() + pe::coff::size + pe::optional::CheckSum;
-    const std::uint32_t checksum = pe::imageChecksum(file, checksumAt);
-    ByteWriter field;
-    field.u32(checksum);
-    std::ranges::copy(field.data(), file.begin() + static_cast<std::ptrdiff_t>(checksumAt));
+    testing_support::fixChecksum(file);
 
     Result<LoadedProgram> program = loadProgram(file);
     ASSERT_TRUE(program) << program.error().message();
