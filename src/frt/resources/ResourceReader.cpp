@@ -38,8 +38,8 @@ ResourceReader ResourceReader::overMappedImage(Bytes image, std::uint32_t direct
 
 // Finds the entry `id` in the table at `table` (or, with `first`, the table's
 // first id entry), checks that it leads to a subtable or to a data entry as
-// the level requires, and returns the offset it leads to.
-Result<std::uint32_t> ResourceReader::findEntry(
+// the level requires, and returns its id and the offset it leads to.
+Result<ResourceReader::Entry> ResourceReader::findEntry(
     Bytes directory, std::size_t table, std::uint16_t id, bool first, bool subtable) const
 {
     ByteReader in(directory, atRelativeAddress(m_directoryRva));
@@ -88,7 +88,7 @@ Result<std::uint32_t> ResourceReader::findEntry(
             return fail("resources: entry leads to " + hex(offset) + ", outside the directory of "
                     + number(directory.size()) + " bytes (" + number(needed) + " bytes needed there)",
                 targetAt);
-        return offset;
+        return Entry { static_cast<std::uint16_t>(entry.name), offset };
     }
     return fail("resources: no entry " + number(id) + " in the table at " + hex(tableAt.value), tableAt);
 }
@@ -98,33 +98,29 @@ Result<ResourceReader::Data> ResourceReader::find(std::uint16_t type, std::uint1
     Result<Bytes> directory = m_bytesAt(m_directoryRva, m_directorySize);
     if (!directory)
         return directory.failure();
-    Result<std::uint32_t> typeTable = findEntry(*directory, L::rootTable, type, false, true);
+    Result<Entry> typeTable = findEntry(*directory, L::rootTable, type, false, true);
     if (!typeTable)
         return typeTable.failure();
-    Result<std::uint32_t> languageTable = findEntry(*directory, *typeTable, name, false, true);
+    Result<Entry> languageTable = findEntry(*directory, typeTable->offset, name, false, true);
     if (!languageTable)
         return languageTable.failure();
-    Result<std::uint32_t> dataEntry = findEntry(*directory, *languageTable, 0, true, false);
+    // The language table's first id entry: its id is the language.
+    Result<Entry> dataEntry = findEntry(*directory, languageTable->offset, 0, true, false);
     if (!dataEntry)
         return dataEntry.failure();
     ByteReader in(*directory, atRelativeAddress(m_directoryRva));
-    // The language is the first id entry's, behind the table's named entries.
-    in.seek(*languageTable);
-    const auto table = readRecord<L::DirectoryTable>(in);
-    in.skip(table.namedEntries * L::entrySize);
-    const auto language = static_cast<std::uint16_t>(readRecord<L::DirectoryEntry>(in).name);
-    in.seek(*dataEntry);
+    in.seek(dataEntry->offset);
     const auto entry = readRecord<L::DataEntry>(in);
     if (!in.ok())
         return in.status().failure();
     if (entry.size == 0)
         return fail("resources: data entry of an empty resource: size 0, at least 1 byte expected",
-            in.at(*dataEntry + fieldOffset(&L::DataEntry::size)));
+            in.at(dataEntry->offset + fieldOffset(&L::DataEntry::size)));
     Result<Bytes> data = m_bytesAt(entry.offsetToData, entry.size);
     if (!data)
         return data.failure();
-    return Data { *data, entry.offsetToData, language, entry.codePage,
-        m_directoryRva + static_cast<std::uint32_t>(*dataEntry + fieldOffset(&L::DataEntry::codePage)) };
+    return Data { *data, entry.offsetToData, dataEntry->id, entry.codePage,
+        m_directoryRva + static_cast<std::uint32_t>(dataEntry->offset + fieldOffset(&L::DataEntry::codePage)) };
 }
 
 Result<DecodedIcon> decodeIconImage(Bytes image, Position base)

@@ -39,7 +39,12 @@ public:
     Result<Data> find(std::uint16_t type, std::uint16_t name) const;
 
 private:
-    Result<std::uint32_t> findEntry(Bytes directory, std::size_t table, std::uint16_t id, bool first, bool subtable) const;
+    // A directory entry found: its id and the offset it leads to, from the directory's start.
+    struct Entry {
+        std::uint16_t id = 0;
+        std::uint32_t offset = 0;
+    };
+    Result<Entry> findEntry(Bytes directory, std::size_t table, std::uint16_t id, bool first, bool subtable) const;
 
     ImageBytesAt m_bytesAt;
     std::uint32_t m_directoryRva;
