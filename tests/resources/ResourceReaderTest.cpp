@@ -73,6 +73,9 @@ TEST(ResourceReader, FindsTheVersionBlockUnderItsLanguageAndReadsIt)
     frt::Result<frt::ResourceReader::Data> block = mapped.reader().find(16, 1);
     ASSERT_TRUE(block) << block.error().message();
     EXPECT_EQ(block->rva, sectionRva + 336);
+    EXPECT_EQ(block->language, 1033);
+    EXPECT_EQ(block->codePage, 1200u);
+    EXPECT_EQ(block->codePageRva, sectionRva + 248 + 8); // the first data entry's CodePage
     frt::Result<frt::VersionInfo> info = frt::readVersionBlock(block->bytes, frt::atRelativeAddress(block->rva));
     ASSERT_TRUE(info) << info.error().message();
     EXPECT_EQ(info->fileVersionMS, 0x00010000u);
@@ -107,6 +110,7 @@ TEST(ResourceReader, ReadsThroughAnyFunctionOfTheImage)
     frt::Result<frt::ResourceReader::Data> group = reader.find(14, 1);
     ASSERT_TRUE(group) << group.error().message();
     EXPECT_EQ(group->bytes.size(), 48u);
+    EXPECT_EQ(group->language, 0); // language-neutral
     EXPECT_EQ(reads.back(), (std::pair<std::uint32_t, std::uint32_t> { sectionRva + 336 + mapped.L, 48 }));
 }
 
