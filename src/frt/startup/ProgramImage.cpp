@@ -174,8 +174,8 @@ Result<Operation> LoadedProgram::operationThroughJump(Ref jump) const
     const std::uint8_t opcode[2] = { fields.u8(), fields.u8() };
     const Ref slot = fields.u32();
     if (!std::ranges::equal(opcode, ImportJump::opcode))
-        return fail("code at " + hex(jump) + " is " + hex(opcode[0], 2) + " " + hex(opcode[1], 2) + ", expected an import jump ("
-                + hex(ImportJump::opcode[0], 2) + " " + hex(ImportJump::opcode[1], 2) + " slot)",
+        return fail("code at " + hex(jump) + " is " + hexBytes(opcode) + ", expected an import jump (" + hexBytes(ImportJump::opcode)
+                + " slot)",
             atAddress(jump));
     Result<std::uint32_t> target = memory.read32(slot);
     if (!target)

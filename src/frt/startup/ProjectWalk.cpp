@@ -10,14 +10,6 @@ using namespace records;
 
 namespace {
 
-std::string bytesText(Bytes bytes)
-{
-    std::string text;
-    for (std::uint8_t byte : bytes)
-        text += (text.empty() ? "" : " ") + hex(byte, 2).substr(2);
-    return text;
-}
-
 // The project header, the registration record, the forms table, the
 // project information, the object table and the object descriptors.
 class ProjectLevel {
@@ -61,7 +53,7 @@ private:
         Bytes magic = header.bytes(ProjectHeader::magic, sizeof ProjectHeader::magicBytes);
         if (header.ok() && !std::ranges::equal(magic, ProjectHeader::magicBytes))
             header.failAt(ProjectHeader::magic,
-                "magic is " + bytesText(magic) + ", expected " + bytesText(ProjectHeader::magicBytes));
+                "magic is " + hexBytes(magic) + ", expected " + hexBytes(ProjectHeader::magicBytes));
         header.expect(ProjectHeader::buildNumber);
         expectLibraryName(header, ProjectHeader::languageLibrary, ProjectHeader::languageLibraryName);
         expectLibraryName(header, ProjectHeader::secondLanguageLibrary, ProjectHeader::secondLanguageLibraryName);
@@ -259,7 +251,7 @@ private:
         if (!bytes)
             return fail("project information: " + what + " at " + hex(address) + " lies outside the image", atAddress(field));
         if (!std::ranges::equal(*bytes, expected))
-            return fail("project information: " + what + " is " + bytesText(*bytes) + ", expected " + bytesText(expected),
+            return fail("project information: " + what + " is " + hexBytes(*bytes) + ", expected " + hexBytes(expected),
                 atAddress(address));
         return m_walk.constantBytes(address, N, what, field);
     }
