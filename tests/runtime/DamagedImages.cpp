@@ -323,6 +323,9 @@ std::vector<DamagedImage> damagedImages(const std::vector<std::uint8_t>& intact)
         half("objectTableFormatVersion", p.objectTable + ObjectTable::formatVersion.offset, 11, "object table: format version is 0xB, expected 0xA"),
         word("objectTableSecondLocale", p.objectTable + ObjectTable::secondLocale.offset, 0x0409,
             "object table: second locale is 0x409, expected 0x408"),
+        // A fixed word without a name of its own is named by its offset.
+        word("objectTableUnnamedWord", p.objectTable + ObjectTable::reserved2.offset, 1,
+            "object table: word at 0x4C is 0x1, expected 0x0"),
         { "objectTableProjectName", { atAddress8(p.word(p.objectTable + ObjectTable::projectName), 'Q') }, {}, false,
             "object table: project's name is \"Q", frt::atAddress(p.word(p.objectTable + ObjectTable::projectName)) },
         word("objectType", p.descriptor(0) + ObjectDescriptor::objectType.offset, 0x18084,

@@ -19,12 +19,13 @@ inline constexpr std::uint32_t allBitsSet = 0xFFFFFFFFu;
 inline constexpr std::uint32_t nameAlignment = 4;
 
 // A field that holds the same value in every image: its offset and its value
-// as one constant, which the writer writes and the walk checks.
+// as one constant, which the writer writes and the walk checks. A field
+// without a name of its own is named by its offset.
 template<typename T>
 struct FixedField {
     std::uint32_t offset;
     T value;
-    const char* name;
+    const char* name = nullptr;
 };
 using Fixed16 = FixedField<std::uint16_t>;
 using Fixed32 = FixedField<std::uint32_t>;
@@ -91,7 +92,7 @@ inline constexpr Fixed32 emptyStringOffset { 0x08, 0x40, "offset of the empty st
 inline constexpr Fixed32 furtherStringOffset { 0x0C, 0, "offset of a further string" };
 inline constexpr std::uint32_t identifier = 0x10; // the identifier itself
 inline constexpr Fixed32 locale { 0x20, 0, "locale" };
-inline constexpr Fixed16 reserved { 0x24, 0, "word at 0x24" };
+inline constexpr Fixed16 reserved { 0x24, 0 };
 inline constexpr Fixed16 majorVersion { 0x26, 1, "major version" };
 inline constexpr Fixed16 minorVersion { 0x28, 0, "minor version" };
 inline constexpr std::uint32_t projectName = 0x30;
@@ -118,7 +119,7 @@ inline constexpr std::uint32_t otherFormFlags = 0x80;
 namespace ProjectInformation {
 inline constexpr Fixed32 version { 0x000, 500, "version" };
 inline constexpr std::uint32_t objectTable = 0x004;      // reference
-inline constexpr Fixed32 reserved { 0x008, 0, "word at 0x008" };
+inline constexpr Fixed32 reserved { 0x008, 0 };
 inline constexpr std::uint32_t codeStart = 0x00C;        // reference
 inline constexpr std::uint32_t codeEnd = 0x010;          // reference
 inline constexpr Fixed32 dataSize { 0x014, 4436, "data size (the thread data area's)" };
@@ -137,8 +138,8 @@ namespace ObjectTable {
 inline constexpr Fixed32 first { 0x00, 0, "first word" };
 inline constexpr std::uint32_t runtimeArea = 0x04;               // reference into the data section
 inline constexpr std::uint32_t secondProjectInformation = 0x08;  // reference
-inline constexpr Fixed32 allBits { 0x0C, allBitsSet, "word at 0x0C" };
-inline constexpr Fixed32 reserved { 0x10, 0, "word at 0x10" };
+inline constexpr Fixed32 allBits { 0x0C, allBitsSet };
+inline constexpr Fixed32 reserved { 0x10, 0 };
 inline constexpr std::uint32_t runtimeArea2 = 0x14;              // reference into the data section
 inline constexpr std::uint32_t projectIdentifier = 0x18;         // the identifier itself
 inline constexpr Fixed16 formatVersion { 0x28, 10, "format version" };
@@ -149,7 +150,7 @@ inline constexpr std::uint32_t objectDescriptors = 0x30;         // reference
 inline constexpr std::uint32_t projectName = 0x40;               // reference
 inline constexpr Fixed32 locale { 0x44, ProjectHeader::locale.value, "locale" };
 inline constexpr Fixed32 secondLocale { 0x48, 0x0408, "second locale" };
-inline constexpr Fixed32 reserved2 { 0x4C, 0, "word at 0x4C" };
+inline constexpr Fixed32 reserved2 { 0x4C, 0 };
 inline constexpr Fixed32 closingFlags { 0x50, 2, "closing flags" };
 inline constexpr std::uint32_t size = 84;
 inline constexpr ZeroBytes zeros[] = { { 0x34, 12 } };
@@ -157,12 +158,12 @@ inline constexpr ZeroBytes zeros[] = { { 0x34, 12 } };
 
 namespace ObjectDescriptor {
 inline constexpr std::uint32_t objectRecord = 0x00;       // reference
-inline constexpr Fixed32 allBits { 0x04, allBitsSet, "word at 0x04" };
+inline constexpr Fixed32 allBits { 0x04, allBitsSet };
 inline constexpr std::uint32_t instanceSizeRecord = 0x08; // reference
 inline constexpr std::uint32_t name = 0x18;               // reference
 inline constexpr std::uint32_t methodCount = 0x1C;
 inline constexpr std::uint32_t methodNames = 0x20;        // reference, or spare without procedures
-inline constexpr Fixed32 lowBits { 0x24, 0x0000FFFF, "word at 0x24" };
+inline constexpr Fixed32 lowBits { 0x24, 0x0000FFFF };
 inline constexpr Fixed32 objectType { 0x28, 0x18083, "object type" };
 inline constexpr Fixed32 last { 0x2C, 0, "last word" };
 inline constexpr std::uint32_t size = 48;
@@ -182,7 +183,7 @@ inline constexpr Fixed16 version { 0x00, 1, "version" };
 inline constexpr std::uint32_t objectIndex = 0x02;             // 16-bit
 inline constexpr std::uint32_t objectTable = 0x04;             // reference
 inline constexpr std::uint32_t privateObjectDescriptor = 0x0C; // reference
-inline constexpr Fixed32 allBits { 0x10, allBitsSet, "word at 0x10" };
+inline constexpr Fixed32 allBits { 0x10, allBitsSet };
 inline constexpr std::uint32_t objectDescriptor = 0x18;        // reference
 inline constexpr std::uint32_t formDataBlock = 0x1C;           // reference into the data section
 inline constexpr std::uint32_t spare = 0x24;
@@ -197,11 +198,11 @@ inline constexpr std::uint32_t formDataBlockSize = 20;
 namespace OptionalPart {
 inline constexpr Fixed32 objectIdentifierCount { 0x00, 1, "object identifier count" };
 inline constexpr std::uint32_t objectIdentifier = 0x04;       // reference
-inline constexpr Fixed32 reserved { 0x08, 0, "word at 0x08" };
+inline constexpr Fixed32 reserved { 0x08, 0 };
 inline constexpr std::uint32_t typeIdentifiers = 0x0C;        // reference: the list of one
 inline constexpr Fixed32 typeIdentifierCount { 0x10, 1, "type identifier count" };
 inline constexpr std::uint32_t elementRecords2 = 0x14;        // reference, as at 0x24
-inline constexpr Fixed32 reserved2 { 0x18, 0, "word at 0x18" };
+inline constexpr Fixed32 reserved2 { 0x18, 0 };
 inline constexpr std::uint32_t secondObjectIdentifiers = 0x1C; // reference: the list of one
 inline constexpr std::uint32_t elementCount = 0x20;
 inline constexpr std::uint32_t elementRecords = 0x24;         // reference
@@ -211,7 +212,7 @@ inline constexpr Fixed16 sinkTableStart { 0x2C, 0x68, "sink table start" };
 inline constexpr Fixed16 sinkTableEnd { 0x2E, 0x6C, "sink table end" };
 inline constexpr std::uint32_t handledEvents = 0x30;          // reference; without any, the first event table
 inline constexpr std::uint32_t classArea = 0x34;              // reference into the data section
-inline constexpr Fixed32 reserved3 { 0x38, 0, "word at 0x38" };
+inline constexpr Fixed32 reserved3 { 0x38, 0 };
 inline constexpr std::uint32_t spare = 0x3C;
 inline constexpr std::uint32_t size = 64;
 }
@@ -295,7 +296,7 @@ namespace MethodRecord {
 inline constexpr Fixed16 first { 0x00, 0, "first half-word" };
 inline constexpr std::uint32_t slotOffset = 0x02;      // 16-bit, slotOffsetFor(procedure index)
 inline constexpr std::uint32_t frameSize = 0x04;       // frameSizes[procedure index]
-inline constexpr Fixed32 reserved { 0x08, 0, "word at 0x08" };
+inline constexpr Fixed32 reserved { 0x08, 0 };
 inline constexpr std::uint32_t procedureIndex = 0x0C;  // 16-bit
 inline constexpr Fixed16 callFlags { 0x0E, 0x6003, "call flags" };
 inline constexpr std::uint32_t objectList = 0x10;      // reference
@@ -316,9 +317,9 @@ constexpr std::uint16_t methodSlotOffset(std::uint32_t procedureIndex)
 namespace PrivateObjectDescriptor {
 inline constexpr Fixed32 first { 0x00, 0, "first word" };
 inline constexpr std::uint32_t objectRecord = 0x04; // reference
-inline constexpr Fixed32 allBits { 0x08, allBitsSet, "word at 0x08" };
+inline constexpr Fixed32 allBits { 0x08, allBitsSet };
 inline constexpr std::uint32_t methodRecords = 0x18; // reference: method-record list, or the object list
-inline constexpr Fixed32 reserved { 0x1C, 0, "word at 0x1C" };
+inline constexpr Fixed32 reserved { 0x1C, 0 };
 inline constexpr std::uint32_t objectLists = 0x20;   // objectListCount references to the object list
 inline constexpr std::uint32_t objectListCount = 3;
 inline constexpr std::uint32_t instanceSize = 0x38;
@@ -330,10 +331,10 @@ inline constexpr ZeroBytes zeros[] = { { 0x0C, 12 }, { 0x2C, 12 } };
 namespace SecondProjectInformation {
 inline constexpr Fixed32 first { 0x00, 0, "first word" };
 inline constexpr std::uint32_t objectTable = 0x04; // reference
-inline constexpr Fixed32 allBits { 0x08, allBitsSet, "word at 0x08" };
-inline constexpr Fixed32 reserved { 0x0C, 0, "word at 0x0C" };
+inline constexpr Fixed32 allBits { 0x08, allBitsSet };
+inline constexpr Fixed32 reserved { 0x0C, 0 };
 inline constexpr std::uint32_t objectList = 0x10;  // reference
-inline constexpr Fixed32 allBits2 { 0x20, allBitsSet, "word at 0x20" };
+inline constexpr Fixed32 allBits2 { 0x20, allBitsSet };
 inline constexpr Fixed32 last { 0x24, 0, "last word" };
 inline constexpr std::uint32_t size = 40;
 inline constexpr ZeroBytes zeros[] = { { 0x14, 12 } };
@@ -350,7 +351,7 @@ inline constexpr std::uint32_t size = 12;
 
 namespace TypeLibraryReference {
 inline constexpr std::uint32_t identifier = 0x00; // reference: runtimeTypeLibrary
-inline constexpr Fixed32 reserved { 0x04, 0, "word at 0x04" };
+inline constexpr Fixed32 reserved { 0x04, 0 };
 inline constexpr Fixed32 majorVersion { 0x08, 5, "major version" };
 inline constexpr Fixed32 minorVersion { 0x0C, 9, "minor version" };
 inline constexpr std::uint32_t path = 0x10;       // reference
@@ -368,7 +369,7 @@ namespace CleanupDescriptor {
 inline constexpr Fixed16 kind { 0x00, 5, "descriptor kind" };
 inline constexpr Fixed16 frameOffset { 0x02, 8, "frame offset" };
 inline constexpr std::uint32_t exit = 0x04;    // reference into its handler's place
-inline constexpr Fixed32 reserved { 0x08, 0, "word at 0x08" };
+inline constexpr Fixed32 reserved { 0x08, 0 };
 inline constexpr std::uint32_t cleanupBlock = 0x0C; // reference into its handler's place
 inline constexpr std::uint32_t size = 16;
 }

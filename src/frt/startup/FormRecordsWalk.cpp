@@ -101,7 +101,7 @@ private:
         m_elementRecords = part.reference(OptionalPart::elementRecords);
         part.expect(OptionalPart::elementRecords, m_elementRecords, behind + 2 * referenceSize,
             "reference to the element records (behind the two identifier lists)");
-        part.expectReference(OptionalPart::elementRecords2, m_elementRecords, "the element records (as at 0x24)");
+        part.expectReference(OptionalPart::elementRecords2, m_elementRecords, "the element records (as at " + hex(OptionalPart::elementRecords, 2) + ")");
         const std::uint32_t handledCount = part.u16(OptionalPart::handledEventCount);
         part.expect(OptionalPart::handledEventCount, handledCount, static_cast<std::uint32_t>(m_info.procedureNames.size()),
             "handled-event count (the method count)");
@@ -165,7 +165,7 @@ private:
         record.expectZeros(ElementRecord::zeros);
         element.eventTable = record.reference(ElementRecord::eventTable);
         const Ref name = record.reference(ElementRecord::name);
-        record.expect(ElementRecord::index2, record.u32(ElementRecord::index2), element.index, "second index (the index at 0x0C)");
+        record.expect(ElementRecord::index2, record.u32(ElementRecord::index2), element.index, "second index (the index at " + hex(ElementRecord::index, 2) + ")");
         if (!record.ok())
             return record.status();
 

@@ -68,7 +68,7 @@ public:
             actual = u16(field.offset);
         else
             actual = u32(field.offset);
-        expect(field.offset, actual, field.value, field.name);
+        expect(field.offset, actual, field.value, field.name ? std::string(field.name) : "word at " + hex(field.offset, 2));
     }
     // A reference that must designate `expected` (`target` names it).
     void expectReference(std::uint32_t offset, Ref expected, const std::string& target)
