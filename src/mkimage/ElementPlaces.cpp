@@ -24,17 +24,15 @@ std::vector<ElementPlace> elementPlaces(const frt::FormDescription& description)
 
 HandledEvent handledEvent(const std::vector<ElementPlace>& places, const std::string& procedure)
 {
-    std::size_t underscore = procedure.rfind('_');
-    if (underscore == std::string::npos)
-        throw LayoutError("procedure name is not <element>_<event>: " + procedure);
-    std::string element = procedure.substr(0, underscore);
-    auto event = frt::eventNamed(std::string_view(procedure).substr(underscore + 1));
+    const std::optional<frt::HandlerName> handled = frt::splitHandlerName(procedure);
+    if (!handled)
+        throw LayoutError("procedure name is not <element>_<event> of a known event: " + procedure);
     for (std::size_t place = 0; place < places.size(); ++place) {
-        if (places[place].name != element)
+        if (places[place].name != handled->element)
             continue;
-        auto number = event ? frt::eventNumber(places[place].kind, *event) : std::nullopt;
+        auto number = frt::eventNumber(places[place].kind, handled->event);
         if (!number)
-            throw LayoutError("element " + element + " has no event of procedure " + procedure);
+            throw LayoutError("element " + places[place].name + " has no event of procedure " + procedure);
         return { place, *number };
     }
     throw LayoutError("procedure " + procedure + " names no element of its form");

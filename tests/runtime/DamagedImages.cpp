@@ -411,6 +411,8 @@ std::vector<DamagedImage> damagedImages(const std::vector<std::uint8_t>& intact)
             { atAddress32(handledList, formLoadEntry + EventEntry::jump), atAddress32(handledList + 4, cmdOKEntry + EventEntry::jump) },
             {}, false, "Form1.cmdOK event 0: slot holds " + hex(cmdOKEntry) + ", expected " + hex(formLoadEntry) + " (the event entry of cmdOK_Click)",
             frt::atAddress(cmdOK.eventTable + EventTable::slot(0)) },
+        { "procedureOfNoEvent", { atFile(p.find("cmdOK_Click") + 8, { 'a' }) }, {}, false,
+            "Form1: procedure cmdOK_Clack names no event of an element of the form", frt::atAddress(handledList) },
         { "jumpOutsideTheCodeArea", { atAddress32(cmdOKEntry + EventEntry::jumpDistance, p.header - (cmdOKEntry + EventEntry::size)) }, {},
             false, "list of handled events of Form1, entry 0: the handler of cmdOK_Click at " + hex(p.header) + " lies outside the code area",
             frt::atAddress(cmdOKEntry + EventEntry::jump) },

@@ -93,11 +93,14 @@ constexpr std::pair<std::string_view, Event> eventNames[] = {
 
 } // namespace
 
-std::optional<Event> eventNamed(std::string_view name)
+std::optional<HandlerName> splitHandlerName(std::string_view procedure)
 {
+    const std::size_t underscore = procedure.rfind('_');
+    if (underscore == std::string_view::npos)
+        return std::nullopt;
     for (const auto& [text, event] : eventNames)
-        if (text == name)
-            return event;
+        if (text == procedure.substr(underscore + 1))
+            return HandlerName { procedure.substr(0, underscore), event };
     return std::nullopt;
 }
 

@@ -32,9 +32,14 @@ enum class Event : std::uint8_t {
     Unload,
 };
 
-// The event named `name`, the part of a handler's name behind its element's
-// name and an underscore ("Click" of `cmdOK_Click`); nullopt for any other name.
-std::optional<Event> eventNamed(std::string_view name);
+// A handler's name `<element>_<event>` taken apart at its last underscore:
+// `cmdOK_Click` handles cmdOK's Click. nullopt when the name has no
+// underscore or the part behind it names no event.
+struct HandlerName {
+    std::string_view element;
+    Event event;
+};
+std::optional<HandlerName> splitHandlerName(std::string_view procedure);
 
 // How many events an element of `kind` has: the slots of its event table.
 std::uint32_t eventCount(ElementKind kind);

@@ -296,14 +296,11 @@ private:
         for (std::size_t k = 0; k < m_info.procedureNames.size(); ++k) {
             const std::string& procedure = m_info.procedureNames[k];
             const Ref entry = m_info.handledEvents[k] - EventEntry::jump;
-            const std::size_t underscore = procedure.rfind('_');
-            const std::string elementName = underscore == std::string::npos ? procedure : procedure.substr(0, underscore);
-            std::optional<Event> event = underscore == std::string::npos
-                ? std::nullopt
-                : eventNamed(std::string_view(procedure).substr(underscore + 1));
-            auto element = std::ranges::find_if(m_info.elements, [&](const ElementInfo& e) { return e.name == elementName; });
-            std::optional<std::uint32_t> number = element != m_info.elements.end() && event
-                ? eventNumber(element->kind, *event)
+            const std::optional<HandlerName> handled = splitHandlerName(procedure);
+            auto element = std::ranges::find_if(m_info.elements,
+                [&](const ElementInfo& e) { return handled && e.name == handled->element; });
+            std::optional<std::uint32_t> number = element != m_info.elements.end()
+                ? eventNumber(element->kind, handled->event)
                 : std::nullopt;
             if (!number)
                 return fail(m_info.name + ": procedure " + procedure + " names no event of an element of the form",
