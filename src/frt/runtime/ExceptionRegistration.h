@@ -33,7 +33,7 @@ public:
 
 protected:
     explicit ExceptionFrame(std::uint32_t descriptor);
-    ~ExceptionFrame();
+    ~ExceptionFrame() = default;
     void markExited() { m_exited = true; }
     // Whether an error is unwinding the handler that registered this frame.
     bool unwinding() const { return std::uncaught_exceptions() > m_uncaughtAtEntry; }

@@ -502,24 +502,12 @@ void Runtime::enterFrame(ExceptionFrame& frame)
         throw RuntimeError(statusUnexpected, m_program.codeSection + frame.descriptor() * CleanupDescriptor::size, {}, 0,
             place.name + " registered clean-up descriptor " + std::to_string(frame.descriptor()) + ", not its own, "
                 + std::to_string(place.descriptor));
-    m_frames.push_back(&frame);
-}
-
-void Runtime::leaveFrame(ExceptionFrame& frame)
-{
-    if (!m_frames.empty() && m_frames.back() == &frame)
-        m_frames.pop_back();
 }
 
 ExceptionFrame::ExceptionFrame(std::uint32_t descriptor)
     : m_descriptor(descriptor)
 {
     Runtime::current().enterFrame(*this);
-}
-
-ExceptionFrame::~ExceptionFrame()
-{
-    Runtime::current().leaveFrame(*this);
 }
 
 void frtExceptHandler(ExceptionFrame& frame) noexcept

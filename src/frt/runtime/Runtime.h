@@ -48,7 +48,6 @@ public:
 
     const LoadedProgram& program() const { return m_program; }
     AddressSpace& memory() { return m_program.memory; }
-    Ui& ui() { return m_ui; }
 
     // Object services. The run time holds each of its forms and elements
     // itself for as long as it runs; holds() counts the other holds, those
@@ -98,13 +97,9 @@ public:
 
     // Clean-up descriptors: registration and check (see ExceptionFrame).
     void enterFrame(ExceptionFrame& frame);
-    void leaveFrame(ExceptionFrame& frame);
 
     // Shows a run-time error that ends the program, in the box and on standard error.
     void reportFatal(const std::string& message);
-
-    // The program's title: the default title of a message box.
-    const std::u16string& title() const { return m_title; }
 
 private:
     struct Element;
@@ -139,13 +134,12 @@ private:
 
     LoadedProgram m_program;
     Ui& m_ui;
-    std::u16string m_title;
+    std::u16string m_title; // the program's title: the default title of a message box
     std::vector<HandlerPlace> m_places;            // sorted by start
     std::unordered_map<Ref, BoundEntry> m_entries; // by event entry address
     std::vector<std::unique_ptr<Form>> m_forms;    // by object index
     std::unordered_map<Ref, Element*> m_elements;
     std::vector<const HandlerPlace*> m_running;    // the handler places being run, innermost last
-    std::vector<ExceptionFrame*> m_frames;
     std::map<FaultPoint, Status> m_faults;
     std::map<Operation, Ref> m_serviceSlots; // each imported operation's one import slot
     CallRecorder* m_recorder = nullptr;
