@@ -109,8 +109,8 @@ Result<void> Runtime::bindHandlers(std::span<const NativeProcedure> procedures)
             if (place.name == handler.name)
                 return fail("handler " + handler.name + ": a second procedure of that name, expected one place a native procedure",
                     atAddress(handler.start));
-        m_places.push_back(HandlerPlace { handler.name, native->function, native->services, handler.descriptor,
-            handler.start, handler.end });
+        m_places.push_back(
+            HandlerPlace { handler.name, native->function, native->services, handler.descriptor, handler.start });
     }
     std::sort(m_places.begin(), m_places.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
     return {};

@@ -110,7 +110,6 @@ private:
         std::span<const Operation> services;
         std::uint32_t descriptor = 0; // its clean-up descriptor, as the image gives it
         Ref start = 0;
-        Ref end = 0;
     };
     struct BoundEntry {
         std::uint32_t constant = 0;
