@@ -19,8 +19,9 @@ namespace InfoHeader = frt::BitmapInfoHeader;
 // The info header follows the file header; the pixels follow both.
 inline constexpr std::size_t headersSize = FileHeader::size + InfoHeader::headerSize;
 
-inline constexpr std::size_t rowBytes = pictureWidth * 3;
-static_assert(rowBytes % 4 == 0, "the rows need no fill bytes");
+inline constexpr std::uint16_t bitCount = 24;
+inline constexpr std::size_t rowBytes = frt::bitmapRowBytes(pictureWidth, bitCount);
+static_assert(rowBytes == pictureWidth * bitCount / 8, "the rows need no fill bytes");
 inline constexpr std::size_t pixelBytes = rowBytes * pictureHeight;
 static_assert(headersSize + pixelBytes == pictureFileSize);
 
@@ -36,7 +37,7 @@ void writeHeaders(frt::ByteWriter& out)
         .width = pictureWidth,
         .height = pictureHeight, // positive: bottom-up rows
         .planes = 1,
-        .bitCount = 24,
+        .bitCount = bitCount,
         .compression = InfoHeader::uncompressed,
         .sizeImage = static_cast<std::uint32_t>(pixelBytes),
     });

@@ -92,4 +92,8 @@ static_assert(bitCount == 14 && colorsUsed == 32 && headerSize == 40);
 inline constexpr std::uint32_t uncompressed = 0; // BI_RGB
 } // namespace BitmapInfoHeader
 
+// Bytes of one stored row of `width` pixels at `bitCount` bits: every row is
+// filled up to a multiple of 4 bytes.
+constexpr std::size_t bitmapRowBytes(std::size_t width, std::size_t bitCount) { return (width * bitCount + 31) / 32 * 4; }
+
 } // namespace frt

@@ -17,7 +17,6 @@ constexpr std::size_t infoField(std::size_t field) { return FileHeader::size + f
 constexpr std::size_t headersEnd = FileHeader::size + InfoHeader::headerSize;
 constexpr std::int32_t largestSide = 32768;
 constexpr std::uint16_t pictureBitCount = 24;
-constexpr std::uint64_t bytesPerPixel = pictureBitCount / 8;
 
 Failure broken(std::string what, std::size_t at) { return fail("picture: " + std::move(what), at); }
 
@@ -63,8 +62,7 @@ Result<BitmapFileLayout> checkBitmapFile(Bytes file)
                 + std::to_string(headersEnd),
             FileHeader::pixelOffset);
 
-    // Each row is filled up to a multiple of four bytes.
-    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(infoHeader.width) * bytesPerPixel + 3) / 4 * 4;
+    const std::uint64_t rowBytes = bitmapRowBytes(static_cast<std::size_t>(infoHeader.width), pictureBitCount);
     const std::uint64_t pixelBytes = rowBytes * static_cast<std::uint64_t>(infoHeader.height);
     if (fileHeader.pixelOffset > file.size())
         return broken("bfOffBits " + std::to_string(fileHeader.pixelOffset) + " points past the end of the file ("

@@ -52,11 +52,6 @@ void writeBitmap(ByteWriter& out, int width, int height, int bitsPerPixel, Value
 
 } // namespace
 
-std::size_t bitmapRowBytes(int width, int bitCount)
-{
-    return (static_cast<std::size_t>(width) * static_cast<std::size_t>(bitCount) + 31) / 32 * 4;
-}
-
 IconImageParts iconImageParts(int width, int height, int bitCount, std::uint32_t colourCount)
 {
     IconImageParts parts;

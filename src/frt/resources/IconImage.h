@@ -22,9 +22,6 @@ inline constexpr std::size_t colourTable = BitmapInfoHeader::headerSize;
 inline constexpr std::size_t colourEntrySize = 4; // blue, green, red, 0
 }
 
-// Bytes of one bitmap row of `width` pixels at `bitCount` bits, filled up to 4.
-std::size_t bitmapRowBytes(int width, int bitCount);
-
 // Where the parts of an encoded image start, from its first byte, and its whole size.
 struct IconImageParts {
     std::size_t colourTable = IconImageLayout::colourTable;
