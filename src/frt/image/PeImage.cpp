@@ -55,6 +55,18 @@ std::string sectionLabel(std::size_t index, const std::string& name)
     return "section " + std::to_string(index) + " (" + name + ")";
 }
 
+// The four signature bytes as the little-endian word that messages show.
+std::string signatureText(Bytes bytes)
+{
+    return hex(StructReader(bytes, 0).u32(0), 8);
+}
+
+std::string relocationBlockSizeRule()
+{
+    return "expected " + std::to_string(relocation::headerSize) + " plus whole " + std::to_string(relocation::entrySize)
+        + "-byte entries";
+}
+
 } // namespace
 
 // The headers in file order, each stage reading its structure and checking
@@ -96,7 +108,7 @@ private:
                 dos::e_lfanew);
         StructReader peHeaders(m_file, m_peOffset);
         if (Bytes found = peHeaders.bytes(0, signature.size()); !std::ranges::equal(found, signature))
-            return fail("PE signature: found " + hex(StructReader(found, 0).u32(0), 8) + ", expected 0x00004550 (\"PE\\0\\0\")",
+            return fail("PE signature: found " + signatureText(found) + ", expected " + signatureText(signature) + " (\"PE\\0\\0\")",
                 m_peOffset);
         return {};
     }
@@ -408,12 +420,9 @@ Result<std::vector<std::uint32_t>> PeImage::baseRelocations() const
             return fail("base relocation block of page " + hex(page) + ", expected a page inside the image's "
                     + hex(m_sizeOfImage) + " bytes",
                 blockOffset + relocation::PageRva);
-        if (blockSize == 0)
-            return fail("base relocation block of page " + hex(page) + " has size 0, expected 8 plus whole 2-byte entries",
-                blockOffset);
         if (blockSize < relocation::headerSize || blockSize % relocation::entrySize != 0)
             return fail("base relocation block of page " + hex(page) + " has size " + std::to_string(blockSize)
-                    + ", expected 8 plus whole 2-byte entries",
+                    + ", " + relocationBlockSizeRule(),
                 blockOffset);
         if (blockSize > reader.size() - blockStart)
             return fail("base relocation block of page " + hex(page) + " with size " + std::to_string(blockSize)
@@ -429,7 +438,8 @@ Result<std::vector<std::uint32_t>> PeImage::baseRelocations() const
                 continue;
             if (type != relocation::typeHighLow)
                 return fail("base relocation of RVA " + hex(target) + " has type " + std::to_string(type)
-                        + "; only HIGHLOW (3) and ABSOLUTE (0) are applied",
+                        + "; only HIGHLOW (" + std::to_string(relocation::typeHighLow) + ") and ABSOLUTE ("
+                        + std::to_string(relocation::typeAbsolute) + ") are applied",
                     entryOffset);
             if (target > UINT32_MAX || !sectionContaining(static_cast<std::uint32_t>(target), 4))
                 return fail("base relocation of RVA " + hex(target) + " lies outside every section, expected a word inside one",
