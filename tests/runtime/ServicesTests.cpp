@@ -172,7 +172,10 @@ TEST_F(Services, New2FillsTheSlotWithOneHoldAndNeverLeaksOne)
     ASSERT_TRUE(runtime->memory().write32(slot, 0x1234));
     EXPECT_THROW(frtNew2(pictureRecord, slot), RuntimeError);
     EXPECT_EQ(form2Slot(), 0x1234u);
+    // An empty slot, so that only the object record can be what is refused.
+    ASSERT_TRUE(runtime->memory().write32(slot, 0));
     EXPECT_THROW(frtNew2(pictureRecord + 4, slot), RuntimeError) << "no form has that object record";
+    EXPECT_EQ(form2Slot(), 0u);
 }
 
 // The message box's title, help file and context, one argument value at a time.
