@@ -1,6 +1,8 @@
 // The program is what its image says: one value changed in a copy of the
 // real image changes what the windows show or which code an event runs, or
 // the image is refused with its own message.
+#include "frt/base/ByteReader.h"
+#include "frt/base/ByteWriter.h"
 #include "frt/events/EventNumbers.h"
 #include "frt/image/PeImage.h"
 #include "frt/records/RecordLayout.h"
@@ -42,41 +44,38 @@ std::vector<std::uint8_t> bytesOf(std::string_view text)
 
 std::vector<std::uint8_t> words16(std::initializer_list<std::uint16_t> values)
 {
-    std::vector<std::uint8_t> bytes;
-    for (std::uint16_t value : values) {
-        bytes.push_back(static_cast<std::uint8_t>(value));
-        bytes.push_back(static_cast<std::uint8_t>(value >> 8));
-    }
-    return bytes;
+    ByteWriter writer;
+    for (std::uint16_t value : values)
+        writer.u16(value);
+    return writer.take();
 }
 
 // Moves the base relocation entry of the word at `from` to the word at `to`, in the same page.
 void moveRelocation(File& file, Ref from, Ref to)
 {
+    namespace R = pe::relocation;
     auto image = pe::PeImage::parse(file);
     ASSERT_TRUE(image);
     pe::DataDirectory relocations = image->directory(pe::directory::BaseRelocation);
-    std::size_t at = fileOffsetOf(file, image->imageBase() + relocations.rva);
-    std::size_t end = at + relocations.size;
+    const std::size_t start = fileOffsetOf(file, image->imageBase() + relocations.rva);
+    ByteReader blocks(Bytes(file).subspan(start, relocations.size));
     std::uint32_t fromRva = from - image->imageBase(), toRva = to - image->imageBase();
-    auto u32 = [&](std::size_t offset) {
-        return std::uint32_t(file[offset]) | std::uint32_t(file[offset + 1]) << 8 | std::uint32_t(file[offset + 2]) << 16
-            | std::uint32_t(file[offset + 3]) << 24;
-    };
-    while (at + 8 <= end) {
-        std::uint32_t page = u32(at), size = u32(at + 4);
-        ASSERT_GE(size, 8u);
-        for (std::size_t entry = at + 8; entry + 2 <= at + size; entry += 2) {
-            std::uint16_t word = static_cast<std::uint16_t>(file[entry] | file[entry + 1] << 8);
-            if (word >> 12 == 3 && page + (word & 0xFFF) == fromRva) {
-                ASSERT_EQ(toRva & ~0xFFFu, page) << "the new place lies in another page";
-                word = static_cast<std::uint16_t>(3 << 12 | (toRva - page));
-                file[entry] = static_cast<std::uint8_t>(word);
-                file[entry + 1] = static_cast<std::uint8_t>(word >> 8);
+    while (blocks.ok() && blocks.remaining() >= R::headerSize) {
+        const std::size_t block = blocks.position();
+        const std::uint32_t page = blocks.u32(), size = blocks.u32();
+        ASSERT_GE(size, R::headerSize);
+        while (blocks.ok() && blocks.position() + R::entrySize <= block + size) {
+            const std::size_t entry = start + blocks.position();
+            const std::uint16_t word = blocks.u16();
+            if (word >> R::typeShift == R::typeHighLow && page + (word & R::offsetMask) == fromRva) {
+                ASSERT_EQ(toRva & ~std::uint32_t { R::offsetMask }, page) << "the new place lies in another page";
+                ByteWriter moved;
+                moved.u16(static_cast<std::uint16_t>(R::typeHighLow << R::typeShift | (toRva - page)));
+                std::ranges::copy(moved.data(), file.begin() + static_cast<std::ptrdiff_t>(entry));
                 return;
             }
         }
-        at += size;
+        blocks.seek(block + size);
     }
     FAIL() << "no relocation entry for " << hex(from);
 }
@@ -94,11 +93,10 @@ Ref addressOfText(const File& file, std::string_view text)
 
 std::vector<std::uint8_t> words32(std::initializer_list<std::uint32_t> values)
 {
-    std::vector<std::uint8_t> bytes;
+    ByteWriter writer;
     for (std::uint32_t value : values)
-        for (int i = 0; i < 4; ++i)
-            bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    return bytes;
+        writer.u32(value);
+    return writer.take();
 }
 
 class Liveness;
