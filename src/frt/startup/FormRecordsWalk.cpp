@@ -285,6 +285,9 @@ private:
                         + " lies outside the code area (" + hex(areaStart) + " to " + hex(m_project.codeEnd - 1) + ")",
                     atAddress(entry->jump));
             m_info.handledEvents.push_back(jump);
+            // Its place ends where the next place starts; the clean-up step finds that.
+            const auto descriptor = static_cast<std::uint32_t>(m_project.handlers.size());
+            m_project.handlers.push_back({ m_info.procedureNames[k], entry->target, m_project.codeEnd, descriptor });
         }
         return {};
     }

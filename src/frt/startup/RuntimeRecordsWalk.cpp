@@ -1,4 +1,3 @@
-#include "frt/events/EventEntry.h"
 #include "frt/form/PropertyTables.h"
 #include "frt/startup/WalkSteps.h"
 
@@ -217,18 +216,9 @@ Result<void> walkRuntimeRecords(RecordWalk& walk, const ProjectPlaces& places, c
 namespace {
 
 // Each handler's place runs from where its event entry jumps to the next
-// place or the code end marker; in procedure order over every form.
-Result<std::vector<HandlerInfo>> handlerPlaces(const AddressSpace& memory, const Project& project)
+// place or the code end marker.
+Result<void> endHandlerPlaces(std::vector<HandlerInfo>& handlers)
 {
-    std::vector<HandlerInfo> handlers;
-    for (const FormInfo& form : project.forms)
-        for (std::size_t k = 0; k < form.handledEvents.size(); ++k) {
-            Result<Ref> target = decodeJump(memory, form.handledEvents[k]);
-            if (!target)
-                return target.failure();
-            const auto descriptor = static_cast<std::uint32_t>(handlers.size());
-            handlers.push_back({ form.procedureNames[k], *target, project.codeEnd, descriptor });
-        }
     std::vector<HandlerInfo*> byPlace;
     for (HandlerInfo& handler : handlers)
         byPlace.push_back(&handler);
@@ -240,7 +230,7 @@ Result<std::vector<HandlerInfo>> handlerPlaces(const AddressSpace& memory, const
                 atAddress(byPlace[i]->start));
         byPlace[i]->end = byPlace[i + 1]->start;
     }
-    return handlers;
+    return {};
 }
 
 } // namespace
@@ -249,10 +239,9 @@ Result<std::vector<HandlerInfo>> handlerPlaces(const AddressSpace& memory, const
 // order, names its exit and its clean-up block inside that handler's place.
 Result<void> walkCleanupDescriptors(RecordWalk& walk, Project& project)
 {
-    Result<std::vector<HandlerInfo>> places = handlerPlaces(walk.memory(), project);
-    if (!places)
-        return places.failure();
-    const std::vector<HandlerInfo>& handlers = *places;
+    if (auto ended = endHandlerPlaces(project.handlers); !ended)
+        return ended;
+    const std::vector<HandlerInfo>& handlers = project.handlers;
     const Ref codeSection = walk.sections().code.start;
     for (std::uint32_t k = 0; k < handlers.size(); ++k) {
         const HandlerInfo& handler = handlers[k];
@@ -271,7 +260,6 @@ Result<void> walkCleanupDescriptors(RecordWalk& walk, Project& project)
         if (!descriptor.ok())
             return descriptor.status();
     }
-    project.handlers = std::move(*places);
     return {};
 }
 

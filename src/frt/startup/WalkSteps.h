@@ -23,7 +23,8 @@ struct ProjectPlaces {
 };
 
 // Form k's object record, optional part, identifier lists, element records,
-// event tables, event entries and list of handled events.
+// event tables, event entries and list of handled events; each handled
+// event's handler is added to the project's, starting where its entry jumps.
 Result<void> walkFormRecords(RecordWalk& walk, ProjectPlaces& places, Project& project, std::uint32_t form);
 
 // The records of the run time's own (second project information, object
@@ -31,8 +32,8 @@ Result<void> walkFormRecords(RecordWalk& walk, ProjectPlaces& places, Project& p
 // library reference) and the project header's element-kind flags.
 Result<void> walkRuntimeRecords(RecordWalk& walk, const ProjectPlaces& places, const Project& project);
 
-// The handlers' places in the code area and their clean-up descriptors at
-// the start of the code section.
+// The ends of the handlers' places in the code area and their clean-up
+// descriptors at the start of the code section.
 Result<void> walkCleanupDescriptors(RecordWalk& walk, Project& project);
 
 } // namespace frt::walk
