@@ -10,40 +10,22 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/pair.sh"
 build=${1:-$here/../../build/bench}
 runs=${2:-31}
-bare=$build/bench/startup/bare_picture_window
-probe=$build/bench/startup/picture_probe
-for program in "$bare" "$probe"; do
-    [[ -x $program ]] || { echo "missing $program: build the targets bare_picture_window and picture_probe" >&2; exit 1; }
-done
-
-export QT_QPA_PLATFORM=offscreen
-export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+pair "$build" bare_picture_window picture_probe
 # The password that the build was made with: its setting in the build's cache.
 export ZUDEZUZ_PASSWORD=${ZUDEZUZ_PASSWORD:-$(sed -n 's/^ZUDEZUZ_PASSWORD:STRING=//p' "$build/CMakeCache.txt")}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-FIRST_FRAME=$work/bare.ppm "$bare" >/dev/null 2>&1
-FIRST_FRAME=$work/probe.ppm "$probe" >/dev/null 2>&1
-if cmp -s "$work/bare.ppm" "$work/probe.ppm"; then
-    echo "picture window's first frames: identical, pixel for pixel"
-else
-    echo "the picture window's first frames differ" >&2
-    exit 1
-fi
+same_first_frames "picture window's first frames"
 
 # Instructions from the click on (callgrind collects from QAbstractButton::click() to
 # the end), and those of the password check among them.
 clicked() { # program out-file
     valgrind --tool=callgrind --collect-atstart=no "--toggle-collect=QAbstractButton::click()" \
         --callgrind-out-file="$2" "$1" >/dev/null 2>&1
-    local total check
-    total=$(awk '/^(summary|totals):/ { print $2; exit }' "$2")
-    check=$(callgrind_annotate --inclusive=yes --threshold=100 "$2" 2>/dev/null \
-        | awk '!found && index($0, "crypto_pwhash_str_verify") { gsub(",", "", $1); print $1; found = 1 }')
-    echo "$total ${check:-0}"
+    local check
+    check=$(inclusive "$2" crypto_pwhash_str_verify)
+    echo "$(total "$2") ${check:-0}"
 }
 read -r bare_ir bare_check < <(clicked "$bare" "$work/bare.callgrind")
 read -r probe_ir probe_check < <(clicked "$probe" "$work/probe.callgrind")
