@@ -10,6 +10,7 @@
 #include "fuzz/ImageOverlay.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -66,8 +67,8 @@ int main(int argc, char** argv)
     if (command == "seeds" && argc == 3) {
         // Each seed clears the first word of its place.
         for (std::size_t i = 0; i < places.size(); ++i) {
-            std::vector<std::uint8_t> seed { static_cast<std::uint8_t>(i), 0, 0, 0, 0, 0, 0, 0 };
-            if (!writeFile(std::string(argv[2]) + "/place-" + std::to_string(i), seed))
+            constexpr std::array<std::uint8_t, 4> zeros {};
+            if (!writeFile(std::string(argv[2]) + "/place-" + std::to_string(i), fuzzing::ImageOverlay::input(i, 0, zeros)))
                 return 1;
         }
         return 0;
