@@ -289,16 +289,13 @@ bool FormWindow::setText(std::uint8_t elementIndex, std::u16string_view text)
 
 bool FormWindow::setIcon(std::span<const std::uint32_t> argb, int width, int height)
 {
-    QIcon image = iconFromArgb(argb, width, height);
+    QPixmap image = iconImageFromArgb(argb, width, height);
     if (image.isNull())
         return false;
-    for (QSize size : image.availableSizes())
-        m_icon.addPixmap(image.pixmap(size));
-    setIcon(m_icon);
+    m_icon.addPixmap(image);
+    setWindowIcon(m_icon);
     return true;
 }
-
-void FormWindow::setIcon(const QIcon& icon) { setWindowIcon(icon); }
 
 void FormWindow::showModeless()
 {

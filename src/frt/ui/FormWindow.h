@@ -38,7 +38,6 @@ public:
     bool setText(std::uint8_t elementIndex, std::u16string_view text) override;
 
     bool setIcon(std::span<const std::uint32_t> argb, int width, int height) override;
-    void setIcon(const QIcon& icon);
 
     // The widgets, for those who draw or drive the window.
     ClientArea* clientArea() const { return m_clientArea; }

@@ -1,11 +1,10 @@
 #include "frt/ui/WindowIcon.h"
 
 #include <QImage>
-#include <QPixmap>
 
 namespace frt::ui {
 
-QIcon iconFromArgb(std::span<const std::uint32_t> argb, int width, int height)
+QPixmap iconImageFromArgb(std::span<const std::uint32_t> argb, int width, int height)
 {
     if (width <= 0 || height <= 0
         || argb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
@@ -19,7 +18,7 @@ QIcon iconFromArgb(std::span<const std::uint32_t> argb, int width, int height)
         std::span<const std::uint32_t> row = argb.subspan(static_cast<std::size_t>(y) * rowLength, rowLength);
         std::copy(row.begin(), row.end(), line);
     }
-    return QIcon(QPixmap::fromImage(image));
+    return QPixmap::fromImage(image);
 }
 
 } // namespace frt::ui
