@@ -328,8 +328,7 @@ std::vector<std::uint8_t> ImageOverlay::apply(Bytes input) const
     std::memcpy(file.data() + offset, damage.data(), std::min(damage.size(), file.size() - offset));
     std::uint32_t checksum = checksumAfter(file, offset, offset + std::min(damage.size(), file.size() - offset));
     assert(checksum == pe::imageChecksum(file, m_checksumOffset));
-    for (std::size_t i = 0; i < 4; ++i)
-        file[m_checksumOffset + i] = static_cast<std::uint8_t>(checksum >> (8 * i));
+    storeU32(std::span<std::uint8_t, 4>(file.data() + m_checksumOffset, 4), checksum);
     return file;
 }
 

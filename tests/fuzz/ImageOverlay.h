@@ -21,8 +21,10 @@ struct Place {
 // byte chooses a place (modulo the number of places), the next three bytes
 // an offset in it (little-endian, modulo the place's size); the rest is
 // written there, cut at the end of the file. The PE checksum is then put
-// right (computed from the words that changed, not the whole file), so that a damage is judged by the rules it breaks and not by the
-// checksum alone.
+// right, so that a damage is judged by the rules it breaks and not by the
+// checksum alone. It is computed from the words that changed: a second sum
+// of the whole file (the loader makes one) would cost a fuzz run about a
+// third of its inputs. Builds with assertions check it against the full sum.
 class ImageOverlay {
 public:
     static constexpr std::size_t headerSize = 4;
