@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
+#include <span>
 
 namespace {
 
@@ -29,9 +29,7 @@ auto setByte(std::size_t at, std::uint8_t value)
 
 void putU32(std::vector<std::uint8_t>& stream, std::size_t at, std::uint32_t value)
 {
-    frt::ByteWriter field;
-    field.u32(value);
-    std::ranges::copy(field.data(), stream.begin() + static_cast<std::ptrdiff_t>(at));
+    frt::storeU32(std::span(stream).subspan(at).first<4>(), value);
 }
 
 auto setU32(std::size_t at, std::uint32_t value)
