@@ -1,8 +1,8 @@
 // The program image's resource section as the headers give it: characteristics
 // 0x40000040, a virtual size and a directory entry of 1728 bytes plus the
 // version block's length, raw data filled up to the file alignment.
+#include "frt/base/ByteReader.h"
 #include "frt/image/PeImage.h"
-#include "frt/resources/ResourceReader.h"
 #include "runtime/ProgramImageFixture.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@ TEST(ProgramImageResources, SectionHeaderAndDirectoryEntryHoldTheUsedSize)
     EXPECT_EQ(directory.size, 1728u + versionLength);
     // The version block's own wLength says the same length.
     const std::size_t versionAt = rsrc->rawOffset + 336;
-    EXPECT_EQ(file.at(versionAt) | file.at(versionAt + 1) << 8, static_cast<int>(versionLength));
+    EXPECT_EQ(readU16At(file, versionAt), versionLength);
 }
 
 } // namespace
