@@ -114,6 +114,19 @@ TEST(ResourceReader, ReadsThroughAnyFunctionOfTheImage)
     EXPECT_EQ(reads.back(), (std::pair<std::uint32_t, std::uint32_t> { sectionRva + 336 + mapped.L, 48 }));
 }
 
+// A title beyond ASCII reads back as the UTF-8 it was written from: a
+// two-byte form and a point past U+FFFF, which the block holds as a surrogate pair.
+TEST(ResourceReader, ReadsAVersionTextBeyondAsciiBackAsUtf8)
+{
+    frt::VersionValues values = zudezuz::versionValues();
+    values.productName = "Z\xC3\xBC\xF0\x9F\x94\x92"; // Z, u with diaeresis, a padlock
+    std::vector<std::uint8_t> block = valueOrThrow(frt::writeVersionBlock(values));
+    frt::Result<frt::VersionInfo> info = frt::readVersionBlock(block);
+    ASSERT_TRUE(info) << info.error().message();
+    ASSERT_GE(info->strings.size(), 2u);
+    EXPECT_EQ(info->strings[1], (std::pair<std::string, std::string> { "ProductName", "Z\xC3\xBC\xF0\x9F\x94\x92" }));
+}
+
 struct BrokenDirectory {
     const char* name;
     std::function<void(MappedResources&)> breakIt;

@@ -80,4 +80,33 @@ inline std::u16string utf8ToUtf16Shown(std::string_view text)
     return out;
 }
 
+// UTF-16 code units to UTF-8, for texts read from an image to be shown or
+// compared: a surrogate pair becomes its one code point, a lone surrogate
+// is kept as the three bytes of its own value.
+inline std::string utf16ToUtf8(std::u16string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::uint32_t point = text[i];
+        if (point >= 0xD800 && point < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            point = 0x10000 + ((point - 0xD800) << 10) + (text[++i] - 0xDC00u);
+        if (point < 0x80) {
+            out.push_back(static_cast<char>(point));
+        } else if (point < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | point >> 6));
+            out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+        } else if (point < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | point >> 12));
+            out.push_back(static_cast<char>(0x80 | (point >> 6 & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | point >> 18));
+            out.push_back(static_cast<char>(0x80 | (point >> 12 & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (point >> 6 & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+        }
+    }
+    return out;
+}
+
 } // namespace frt

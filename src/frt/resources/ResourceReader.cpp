@@ -1,5 +1,6 @@
 #include "frt/resources/ResourceReader.h"
 
+#include "frt/base/Utf16.h"
 #include "frt/resources/IconImage.h"
 #include "frt/resources/ResourceLayout.h"
 #include "frt/resources/VersionBlock.h"
@@ -268,32 +269,6 @@ Result<VersionNode> readNode(Bytes block, std::size_t start, std::size_t parentE
     return node;
 }
 
-std::string toUtf8(std::u16string_view text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::uint32_t point = text[i];
-        if (point >= 0xD800 && point < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-            point = 0x10000 + ((point - 0xD800) << 10) + (text[++i] - 0xDC00u);
-        if (point < 0x80) {
-            out.push_back(static_cast<char>(point));
-        } else if (point < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | point >> 6));
-            out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-        } else if (point < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | point >> 12));
-            out.push_back(static_cast<char>(0x80 | (point >> 6 & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | point >> 18));
-            out.push_back(static_cast<char>(0x80 | (point >> 12 & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (point >> 6 & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-        }
-    }
-    return out;
-}
-
 // The children of a node, one after another at 32-bit boundaries.
 template<typename Visit>
 Result<void> forEachChild(Bytes block, const VersionNode& parent, std::size_t firstChild, Position base, Visit visit)
@@ -361,7 +336,7 @@ Result<void> readVarFileInfo(Bytes block, const VersionNode& varFileInfo, Positi
 Result<void> readStringFileInfo(Bytes block, const VersionNode& stringFileInfo, Position base, VersionInfo& info)
 {
     return forEachChild(block, stringFileInfo, stringFileInfo.valueStart, base, [&](const VersionNode& table) {
-        info.stringTables.push_back(toUtf8(table.key));
+        info.stringTables.push_back(utf16ToUtf8(table.key));
         return forEachChild(block, table, table.valueStart, base, [&](const VersionNode& string) -> Result<void> {
             Result<Bytes> value = nodeValue(block, string, std::size_t { string.header.valueLength } * 2, base);
             if (!value)
@@ -374,7 +349,7 @@ Result<void> readStringFileInfo(Bytes block, const VersionNode& stringFileInfo, 
                     break;
                 text.push_back(static_cast<char16_t>(unit));
             }
-            info.strings.emplace_back(toUtf8(string.key), toUtf8(text));
+            info.strings.emplace_back(utf16ToUtf8(string.key), utf16ToUtf8(text));
             return {};
         });
     });
@@ -388,7 +363,7 @@ Result<VersionInfo> readVersionBlock(Bytes block, Position base)
     if (!root)
         return root.failure();
     if (root->key != V::rootKey)
-        return fail("version block: root key is \"" + toUtf8(root->key) + "\", not \"" + toUtf8(V::rootKey) + "\"",
+        return fail("version block: root key is \"" + utf16ToUtf8(root->key) + "\", not \"" + utf16ToUtf8(V::rootKey) + "\"",
             offsetFrom(base, V::nodeHeaderSize));
     VersionInfo info;
     if (Result<void> fixed = readFixedFileInfo(block, *root, base, info); !fixed)
