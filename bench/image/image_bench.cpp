@@ -9,7 +9,6 @@
 #include <sys/resource.h>
 
 #include <cstring>
-
 #include <vector>
 
 namespace {
@@ -31,7 +30,7 @@ void countPageFaults(benchmark::State& state, long before)
 
 void BM_LoadProgram(benchmark::State& state)
 {
-    const frt::Bytes image = bench_support::embeddedImage();
+    const frt::Bytes image = zudezuz::embeddedImage();
     const long faults = minorPageFaults();
     for (auto _ : state) {
         frt::Result<frt::LoadedProgram> program = frt::loadProgram(image);
@@ -48,7 +47,7 @@ void BM_LoadProgram(benchmark::State& state)
 // The floor: a new buffer holding a copy of the image's bytes.
 void BM_CopyImage(benchmark::State& state)
 {
-    const frt::Bytes image = bench_support::embeddedImage();
+    const frt::Bytes image = zudezuz::embeddedImage();
     const long faults = minorPageFaults();
     for (auto _ : state) {
         std::vector<std::uint8_t> copy(image.begin(), image.end());
@@ -63,7 +62,7 @@ void BM_CopyImage(benchmark::State& state)
 // never touched before, as the loader's buffers do on each load.
 void BM_CopyImageToFreshPages(benchmark::State& state)
 {
-    const frt::Bytes image = bench_support::embeddedImage();
+    const frt::Bytes image = zudezuz::embeddedImage();
     const long faults = minorPageFaults();
     for (auto _ : state) {
         void* pages = mmap(nullptr, image.size(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

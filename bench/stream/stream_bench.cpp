@@ -10,7 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-
 namespace {
 
 const std::vector<std::uint8_t>& pictureBmp()
