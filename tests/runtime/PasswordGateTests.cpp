@@ -221,14 +221,10 @@ class FailingLoad : public testing_support::RuntimeFixture { };
 
 TEST_F(FailingLoad, FailedTextWriteReleasesTheElementAndTheProgramGoesOn)
 {
-    auto created = Runtime::create(testing_support::loadOrFail(testing_support::programImage()),
-        zudezuz::nativeProcedures(), ui);
-    ASSERT_TRUE(created);
-    runtime = std::move(*created);
+    createProgram();
+    ASSERT_TRUE(runtime);
     runtime->injectFault(FaultPoint::TextWrite, static_cast<Status>(0x800A017Cu));
-    runtime->start();
-    form1 = runtime->instanceOf(0);
-    passwordWindow = ui.window("Form1");
+    runStartUp();
     ASSERT_EQ(ui.messageBoxes.size(), 1u);
     EXPECT_NE(ui.messageBoxes[0].prompt.find(u"0x800A017C"), std::u16string::npos);
     EXPECT_EQ(ui.messageBoxes[0].title, u"Zudezuz");

@@ -3,19 +3,12 @@
 #include <cstdlib>
 
 using namespace frt;
-using testing_support::loadOrFail;
-using testing_support::programImage;
 
 namespace {
 
 class Start : public testing_support::RuntimeFixture {
 protected:
-    void SetUp() override
-    {
-        auto created = Runtime::create(loadOrFail(programImage()), zudezuz::nativeProcedures(), ui);
-        ASSERT_TRUE(created) << created.error().message();
-        runtime = std::move(*created);
-    }
+    void SetUp() override { createProgram(); }
 
     // Runs frtMain's work and returns the exit status, keeping what went to standard error.
     int runMain(Ref projectHeader)
