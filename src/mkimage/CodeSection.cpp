@@ -5,11 +5,11 @@
 #include "frt/records/RecordLayout.h"
 #include "mkimage/ElementPlaces.h"
 #include "mkimage/ImportBlock.h"
+#include "mkimage/LayoutError.h"
 #include "mkimage/SectionAssembler.h"
 #include "zudezuz/contents/DataSection.h"
 
 #include <set>
-#include "mkimage/LayoutError.h"
 
 namespace mkimage {
 

@@ -2,9 +2,9 @@
 
 #include "frt/events/EventNumbers.h"
 #include "frt/records/RecordLayout.h"
+#include "mkimage/LayoutError.h"
 
 #include <algorithm>
-#include "mkimage/LayoutError.h"
 
 namespace mkimage {
 

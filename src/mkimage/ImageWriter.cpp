@@ -5,9 +5,8 @@
 #include "frt/image/PeWriter.h"
 #include "mkimage/CodeSection.h"
 #include "mkimage/ZudezuzProject.h"
-#include "zudezuz/contents/DataSection.h"
-
 #include "mkimage/LayoutError.h"
+#include "zudezuz/contents/DataSection.h"
 
 namespace mkimage {
 
@@ -19,14 +18,6 @@ constexpr std::uint32_t codeCharacteristics = section::cntCode | section::memExe
 constexpr std::uint32_t dataCharacteristics = section::cntInitializedData | section::memRead | section::memWrite;
 constexpr std::uint32_t relocationCharacteristics
     = section::cntInitializedData | section::memDiscardable | section::memRead;
-
-template<typename T>
-T orThrow(frt::Result<T> result, const char* what)
-{
-    if (!result)
-        throw LayoutError(std::string(what) + ": " + result.error().message());
-    return std::move(*result);
-}
 
 std::vector<std::uint32_t> relativeTo(std::uint32_t base, const std::vector<std::uint32_t>& addresses)
 {

@@ -2,7 +2,6 @@
 
 #include "frt/image/ImportBuilder.h"
 #include "frt/memory/Operations.h"
-
 #include "mkimage/LayoutError.h"
 
 namespace mkimage {
@@ -11,18 +10,16 @@ ImportBlock writeImportBlock(SectionAssembler& out, std::uint32_t imageBase, con
 {
     out.alignTo(4);
     frt::pe::ImportBuilder builder(std::string(frt::runtimeLibraryName), names);
-    frt::Result<frt::pe::ImportBlock> built = builder.build(out.address() - imageBase);
-    if (!built)
-        throw LayoutError("imports: " + built.error().message());
-    out.out().bytes(built->bytes);
+    const frt::pe::ImportBlock built = orThrow(builder.build(out.address() - imageBase), "imports");
+    out.out().bytes(built.bytes);
 
     ImportBlock block;
-    block.directory = imageBase + built->importDirectory.rva;
-    block.directorySize = built->importDirectory.size;
-    block.addressTable = imageBase + built->iat.rva;
-    block.addressTableSize = built->iat.size;
+    block.directory = imageBase + built.importDirectory.rva;
+    block.directorySize = built.importDirectory.size;
+    block.addressTable = imageBase + built.iat.rva;
+    block.addressTableSize = built.iat.size;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        std::uint32_t slot = imageBase + built->iatSlotRvas[i];
+        std::uint32_t slot = imageBase + built.iatSlotRvas[i];
         out.define("slot." + names[i], slot);
         block.slots.emplace_back(names[i], slot);
     }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "frt/base/Error.h"
+
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace mkimage {
 
@@ -15,5 +18,14 @@ public:
     {
     }
 };
+
+// The value of `result`; its error, under `what`, is the writer's failure.
+template<typename T>
+T orThrow(frt::Result<T> result, const std::string& what)
+{
+    if (!result)
+        throw LayoutError(what + ": " + result.error().message());
+    return std::move(*result);
+}
 
 } // namespace mkimage

@@ -4,11 +4,11 @@
 #include "frt/resources/IconImage.h"
 #include "frt/resources/VersionBlock.h"
 #include "icons/IconArtFiles.h"
+#include "mkimage/LayoutError.h"
 #include "ZudezuzVersion.h"
 
 #include <fstream>
 #include <sstream>
-#include "mkimage/LayoutError.h"
 
 namespace mkimage {
 
@@ -32,18 +32,11 @@ frt::ResourceContents zudezuzResources(const std::filesystem::path& iconDirector
     for (std::size_t i = 0; i < zudezuz::iconArtFiles.size(); ++i) {
         const zudezuz::IconArtFile& file = zudezuz::iconArtFiles[i];
         std::filesystem::path path = iconDirectory / std::string(file.fileName);
-        frt::Result<frt::IconImage> image = frt::parseIconArt(readFile(path), file.width, file.height, file.bitCount);
-        if (!image)
-            throw LayoutError(path.string() + ": " + image.error().message());
-        frt::Result<std::vector<std::uint8_t>> encoded = frt::encodeIconImage(*image);
-        if (!encoded)
-            throw LayoutError(path.string() + ": " + encoded.error().message());
-        resources.iconImages[i] = std::move(*encoded);
+        const frt::IconImage image
+            = orThrow(frt::parseIconArt(readFile(path), file.width, file.height, file.bitCount), path.string());
+        resources.iconImages[i] = orThrow(frt::encodeIconImage(image), path.string());
     }
-    frt::Result<std::vector<std::uint8_t>> versionBlock = frt::writeVersionBlock(zudezuz::versionValues());
-    if (!versionBlock)
-        throw LayoutError(versionBlock.error().message());
-    resources.versionBlock = std::move(*versionBlock);
+    resources.versionBlock = orThrow(frt::writeVersionBlock(zudezuz::versionValues()), "version block");
     return resources;
 }
 

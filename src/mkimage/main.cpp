@@ -1,12 +1,12 @@
 // mkimage: writes Zudezuz.exe, the program image that the run time starts from.
 //   mkimage OUTPUT ICON_ART_DIR
 #include "mkimage/ImageWriter.h"
+#include "mkimage/LayoutError.h"
 #include "mkimage/ZudezuzProject.h"
 #include "mkimage/ZudezuzResources.h"
 #include "picture/Picture.h"
 
 #include <cstdio>
-#include "mkimage/LayoutError.h"
 #include <exception>
 #include <fstream>
 
