@@ -315,9 +315,11 @@ void writeValue(ByteWriter& writer, Encoding encoding, const PropertyValue& valu
     }
     case Encoding::PictureBlock: {
         Bytes file = std::get<PictureView>(value).file;
-        writer.u32(static_cast<std::uint32_t>(file.size() + picture::lengthOverhead));
-        writer.bytes(picture::signatureBytes);
-        writer.u32(static_cast<std::uint32_t>(file.size()));
+        writeRecord(writer, picture::Fields {
+            .length = static_cast<std::uint32_t>(file.size() + picture::lengthOverhead),
+            .signature = picture::signatureBytes,
+            .fileSize = static_cast<std::uint32_t>(file.size()),
+        });
         writer.bytes(file); // one bulk copy of the whole file
         return;
     }

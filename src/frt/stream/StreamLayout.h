@@ -151,12 +151,25 @@ inline constexpr std::size_t maximumFaceLength = 0xFF;
 // The picture file is a BMP file whose own size field
 // (BitmapFileHeader::fileSize) must equal the picture file size.
 namespace picture {
-inline constexpr std::size_t length = 0;
-inline constexpr std::size_t signature = 4;
-inline constexpr std::size_t fileSize = 8;
-inline constexpr std::size_t file = 12;
-inline constexpr std::size_t lengthOverhead = file - signature;
 inline constexpr std::array<std::uint8_t, 4> signatureBytes { 0x6C, 0x74, 0x00, 0x00 };
+struct Fields {
+    std::uint32_t length = 0;
+    std::array<std::uint8_t, signatureBytes.size()> signature {};
+    std::uint32_t fileSize = 0;
+
+    static constexpr void fields(auto& self, auto&& field)
+    {
+        field(self.length);
+        field(self.signature);
+        field(self.fileSize);
+    }
+};
+inline constexpr std::size_t length = fieldOffset(&Fields::length);
+inline constexpr std::size_t signature = fieldOffset(&Fields::signature);
+inline constexpr std::size_t fileSize = fieldOffset(&Fields::fileSize);
+inline constexpr std::size_t file = recordSize<Fields>();
+inline constexpr std::size_t lengthOverhead = file - signature;
+static_assert(signature == 4 && fileSize == 8 && file == 12);
 } // namespace picture
 
 inline constexpr std::size_t maximumChildren = 0xFF;
