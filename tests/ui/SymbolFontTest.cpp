@@ -185,8 +185,9 @@ TEST_P(SymbolFontStandIn, ACharacterWithoutAGlyphIsDrawnAsTheOneStandIn)
         EXPECT_EQ(glyph.family, symbols.familyName()) << "drawn with a face of letters";
 
     EXPECT_NE(with, without) << "drawn blank";
-    // The same stand-in for every such character: the private-use character's drawing.
-    const auto [reference, blank] = drawnWithAndWithout(u"Z\uE000k");
+    // The same stand-in for every such character: another such character's drawing.
+    const std::u16string other = GetParam().character == u"\uE000" ? u"\u03B1" : u"\uE000";
+    const auto [reference, blank] = drawnWithAndWithout(u"Z" + other + u"k");
     EXPECT_EQ(with, reference);
     with.save(screenshotPath(QStringLiteral("stand-in-%1.png").arg(GetParam().name)));
 }
